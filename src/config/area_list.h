@@ -1,0 +1,35 @@
+// Lists of file areas as the configuration file writes them ("1-3,5;7 9"),
+// and the decisions taken from them: which areas get a header, and in which
+// areas the file descriptions are replaced. Nothing in a list is rejected.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korviden {
+
+/// Up to a given number of items, each an area number ("12") or a range
+/// ("5-9"), kept as text; their numbers are read each time the list is tested.
+struct AreaList {
+  std::vector<std::string> items;
+};
+
+enum class SelectionMode { None, Include, Exclude };
+
+/// Splits a list text at blanks, commas and semicolons into at most
+/// `maximum` items; what follows the last item that fits is ignored.
+AreaList ParseAreaList(std::string_view text, int maximum);
+
+/// The value of the longest leading part of `text` that forms a decimal
+/// number (sign, digits, point and fraction); 0 when there is none.
+double NumberValue(std::string_view text);
+
+/// True when an item of `list` names area `n`.
+bool AreaInList(int16_t n, const AreaList& list);
+
+/// True when the area pass makes a header for area `n`.
+bool IsAreaSelected(int16_t n, SelectionMode mode, const AreaList& selectionList);
+
+}  // namespace korviden

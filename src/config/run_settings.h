@@ -1,0 +1,36 @@
+// The settings of one run: the two taken from the command line, and those
+// read by position from the first 22 lines of the file-list generator's
+// configuration file. Filled once at start-up, read-only afterwards.
+#pragma once
+
+#include <string>
+
+#include "config/area_list.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+struct RunSettings {
+  std::string configFileName;  ///< from the command line; ".CFG" added when it holds no "."
+  bool quiet = false;          ///< the -q switch
+
+  std::string bbsDirectory;  ///< line 1, trimmed, always ending in "\"
+  char titleFillChar = ' ';  ///< first character of line 6
+  SelectionMode selectionMode = SelectionMode::None;  ///< line 7
+  AreaList selectionList;                             ///< line 7 from its 8th character
+  bool allowMarkedFiles = false;                      ///< line 16
+  bool allowFlaggedFiles = false;                     ///< line 17
+  bool replaceDescriptions = false;                   ///< line 20
+  std::string replacementText;                        ///< line 21 as read
+  AreaList replacementList;                           ///< line 22
+};
+
+/// Number of lines of the configuration file that are read.
+inline constexpr int kConfigurationLines = 22;
+
+/// Reads `settings.configFileName` (adding ".CFG" to it first when the name
+/// holds no ".") into the other fields of `settings`. Returns false on any
+/// failure: the file cannot be opened or read, or has fewer than 22 lines.
+bool ReadConfiguration(Platform& platform, RunSettings& settings);
+
+}  // namespace korviden

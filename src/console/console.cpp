@@ -1,0 +1,52 @@
+#include "console/console.h"
+
+#include <string>
+
+namespace korviden {
+
+void Console::Refresh() {
+  if (everShown_ && screen_.Version() == shownVersion_) return;
+  platform_.PresentScreen(screen_.Image());
+  everShown_ = true;
+  shownVersion_ = screen_.Version();
+  nextFrameMs_ = platform_.MonotonicMs() + kFrameIntervalMs;
+}
+
+void Console::RefreshIfDue() {
+  if (everShown_ && screen_.Version() == shownVersion_) return;
+  if (platform_.MonotonicMs() < nextFrameMs_) return;
+  Refresh();
+}
+
+void Console::FlushKeyboard() {
+  Refresh();
+  platform_.FlushKeyboard();
+}
+
+int16_t Console::KeyWaiting() {
+  Refresh();
+  return platform_.KeyWaiting() ? -1 : 0;
+}
+
+void Console::WaitSeconds(int16_t n) {
+  Refresh();
+  const uint16_t count = static_cast<uint16_t>(n);
+  if (count == 0) return;
+  const uint64_t start = platform_.MonotonicMs();
+  const uint64_t deadline = start + (count * kWaitSecondMicros + 500) / 1000;
+  while (platform_.MonotonicMs() < deadline) {
+    if (platform_.PendingSignal() != 0) return;
+    platform_.SleepUntil(deadline);
+  }
+}
+
+void Console::WriteStdout(std::string_view text) {
+  Refresh();
+  std::string bytes(text);
+  for (char& c : bytes) {
+    if (static_cast<uint8_t>(c) == 255) c = ' ';
+  }
+  platform_.WriteStdout(bytes);
+}
+
+}  // namespace korviden

@@ -1,0 +1,34 @@
+// The full screen the program works behind: title box, patterned desktop,
+// status line with the abort key and the node number, and the scanning
+// window whose moving parts progress.h paints. Also the shadow that boxes
+// cast over what lies beneath them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/palette.h"
+#include "console/text_screen.h"
+
+namespace korviden {
+
+/// The maker's notice, right of the program title in the title box and in
+/// the start-up line.
+extern const std::string_view kMakerNotice;
+/// The maker's contact line, at the right end of the status line.
+extern const std::string_view kMakerContact;
+
+/// Where the progress bar starts on row 13, and where the values after the
+/// labels of rows 10 and 11 start.
+inline constexpr int kBarColumn = 22;
+inline constexpr int kValueColumn = 37;
+
+/// Paints the whole main screen for `subject` ("Files") and `nodeNumber`.
+void DrawMainScreen(TextScreen& screen, const ScreenPalette& palette, std::string_view subject,
+                    int16_t nodeNumber);
+
+/// Rewrites the cells of row `row`, columns `first` to `last`, with the
+/// characters they hold, in the shadow colours.
+void CastShadow(TextScreen& screen, const ScreenPalette& palette, int row, int first, int last);
+
+}  // namespace korviden

@@ -1,0 +1,51 @@
+// The header file of one file area: a framed block of 79-column lines, each
+// ending in CR LF, with the area name, its files and bytes beside the BBS's
+// totals, and its most-downloaded and newest file. Another program includes
+// these files, so their bytes are fixed to the last column.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/run_settings.h"
+#include "host/file_database.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+/// Identity text shown on the screen and in the last line of every header.
+inline constexpr std::string_view kProgramTitle = "KorVIDEN v2.03";
+
+/// Everything a header is made from.
+struct HeaderInput {
+  int16_t area = 0;
+  std::string_view areaName;  ///< 0 to 30 characters as stored
+  int32_t totalFiles = 0;
+  double totalBytes = 0;
+  std::string_view dateFormat;
+  const AreaTotals* totals = nullptr;
+  const FileSummary* popularFile = nullptr;
+  const FileSummary* newestFile = nullptr;
+};
+
+/// The lines of the header, each 79 characters, without line ends: 16 lines,
+/// or 6 when the area has no eligible file.
+std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSettings& settings);
+
+/// The two description halves of a file section, 38 characters each.
+struct DescriptionHalves {
+  std::string h1, h2;
+};
+DescriptionHalves SplitDescription(std::string_view description75);
+
+/// Creates `headerFileName` in the current directory and writes the header
+/// line by line, calling `step` between lines. On failure the part written
+/// stays on disk and the error is returned.
+DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
+                         std::string_view headerFileName, const RunSettings& settings,
+                         const std::function<void()>& step);
+
+}  // namespace korviden

@@ -1,0 +1,20 @@
+// The host's 2-byte day numbers (days since 31 December 1899, 0 read as
+// 1 January 1980) as calendar dates in one of the eight layouts the BBS can
+// be configured for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korviden {
+
+/// True for leap years of the Gregorian calendar.
+bool IsLeapYear(int year);
+
+/// The date text (8 or 10 characters) of the day number held by the two
+/// stored bytes, in the layout named by `format` (matched in any case); the
+/// empty text for a name that is none of the eight.
+std::string FormatHostDate(const uint8_t day[2], std::string_view format);
+
+}  // namespace korviden

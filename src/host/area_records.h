@@ -1,0 +1,36 @@
+// The host BBS's file-area table FILEAREA.DAT: one 119-byte record per area,
+// in area order, of which only the area name is read. Opened read-only and
+// shared, so the BBS may change it meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace korviden {
+
+inline constexpr size_t kAreaRecordSize = 119;
+inline constexpr size_t kAreaNameLength = 30;
+
+/// The area name held by one 119-byte record: min(length byte, 30) characters.
+std::string DecodeAreaName(const uint8_t* record);
+
+/// The presence test: opens `bbsDirectory` + "FILEAREA.DAT" and closes it at
+/// once. Any error means the file is not located.
+DosError CheckAreaFile(Platform& platform, std::string_view bbsDirectory);
+
+/// Opens the file for the area pass. Any error means the file is not located.
+DosError OpenAreaFile(Platform& platform, std::string_view bbsDirectory, FileId* file);
+
+/// Reads the name of area `n` (1 to 32767) from the record at (n - 1) * 119.
+/// A record that lies wholly or partly beyond the end of the file gives the
+/// name its bytes hold, an empty name when there are none (the file may be
+/// shorter than the number of areas); only a failed read is an error.
+DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name);
+
+/// Closes the file after the area pass.
+DosError CloseAreaFile(Platform& platform, FileId file);
+
+}  // namespace korviden

@@ -1,0 +1,104 @@
+// The host BBS's file database ALLFILES.DAT and the per-area tables gathered
+// from it in one sequential pass: files and bytes per area and over the whole
+// BBS, and per area the newest and the most-downloaded eligible file.
+// Memory use is the tables only, whatever the size of the database.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "config/run_settings.h"
+#include "host/host_info.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+inline constexpr size_t kFileRecordSize = 316;
+inline constexpr size_t kFileNameLength = 12;
+inline constexpr size_t kDescriptionLength = 75;
+
+/// The copy of one file record kept per area. A summary that was never
+/// filled is all zero bytes (its fileName[0] is 0).
+struct FileSummary {
+  int32_t fileSize = 0;
+  char fileName[kFileNameLength] = {};  ///< valid characters, padded with blanks
+  uint8_t fileDate[2] = {};             ///< a host day number, bytes as stored
+  int32_t tieBreakValue = 0;
+  uint8_t lastAccessDate[2] = {};  ///< a host day number, bytes as stored
+  char description[kDescriptionLength] = {};  ///< valid characters, padded with blanks
+  int16_t downloadCount = 0;
+};
+
+struct AreaTotals {
+  double fileCount = 0;  ///< counted files
+  double byteTotal = 0;  ///< sum of their sizes
+  bool hasFiles = false;
+};
+
+struct GrandTotals {
+  int32_t totalFiles = 0;
+  double totalBytes = 0;
+};
+
+/// The per-area tables, indexed by area number 0 to N.
+struct AreaTables {
+  std::vector<AreaTotals> totals;
+  std::vector<FileSummary> newestFile;
+  std::vector<FileSummary> popularFile;
+
+  /// Tables for areas 0 to `areaCount` (none when it is negative), zeroed.
+  void Create(int areaCount);
+  /// Number of entries (N + 1, or 0).
+  size_t size() const { return totals.size(); }
+};
+
+/// Bytes the memory check reckons per area.
+inline constexpr int32_t kBytesPerArea = 215;
+
+/// The fields of one file record that the scan reads, decoded.
+struct FileRecord {
+  uint32_t recordMark = 0;
+  int32_t fileSize = 0;
+  uint8_t fileNameLength = 0;  ///< as stored; more than 12 counts as 12
+  const char* fileName = nullptr;  ///< 12 characters in the record
+  uint8_t markByte = 0;
+  uint16_t fileDate = 0;
+  int32_t tieBreakValue = 0;
+  uint8_t lastAccessDate[2] = {};
+  uint8_t descriptionLength = 0;  ///< as stored; more than 75 counts as 75
+  const char* description = nullptr;  ///< 75 characters in the record
+  uint16_t flagWord = 0;
+  int16_t downloadCount = 0;
+  int16_t areaNumber = 0;
+};
+
+/// Decodes the fields of one 316-byte record; the text pointers point into it.
+FileRecord DecodeFileRecord(const uint8_t* record);
+
+/// What the scan tells as it goes; the default does nothing.
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  /// Called between records: the place for the abort check.
+  virtual void Step() {}
+  /// A record that counts was read: record number k of `total`, and its
+  /// 12-character name field.
+  virtual void RecordCounted(int32_t k, int32_t total, std::string_view nameField) {
+    (void)k, (void)total, (void)nameField;
+  }
+  /// The record just read is about to replace an area's newest or most
+  /// popular file (called once for each of the two).
+  virtual void SummaryReplaced(std::string_view nameField) { (void)nameField; }
+};
+
+/// Reads `info.fileDbDirectory` + "ALLFILES.DAT" from start to end into
+/// `tables` (already created for N areas) and `grand`. Records whose area
+/// number lies outside 0 to N take no part, in the totals neither. The scan
+/// ends at the real end of the file when `recordCount` promises more records
+/// than the file holds, and ignores a last record cut short. Returns the
+/// error of a failed open, read or close (a missing file is kFileNotFound).
+DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSettings& settings,
+                          AreaTables& tables, GrandTotals& grand, ScanListener& listener);
+
+}  // namespace korviden

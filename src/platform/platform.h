@@ -1,0 +1,160 @@
+// The seam between the program and the machine it runs on.
+//
+// Everything the program takes from the operating system goes through one
+// Platform: files named the DOS way, the environment, the free-memory figure,
+// a monotonic clock and sleeping, the keyboard, standard output and the text
+// screen. PosixPlatform (posix_platform.h) is the real one; tests use an
+// in-memory twin. No other code calls the operating system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korviden {
+
+/// A DOS file-error number; 0 is success. The numbers are the ones the
+/// program prints in its access-error line.
+using DosError = int;
+inline constexpr DosError kNoError = 0;
+inline constexpr DosError kDiskFull = 61;             ///< a write stored fewer bytes than asked
+inline constexpr DosError kFileNotFound = 53;         ///< also any other failure to open for reading
+inline constexpr DosError kPathNotFound = 76;         ///< the directory part does not exist
+inline constexpr DosError kSharingViolation = 70;     ///< another process holds the file or a lock
+inline constexpr DosError kAccessDenied = 75;         ///< access refused for another reason
+inline constexpr DosError kReadPastEnd = 62;          ///< fewer bytes in the file than a read needs
+inline constexpr DosError kDeviceIoError = 57;        ///< the device reported an I/O error
+inline constexpr DosError kTooManyFiles = 67;         ///< no file handle left
+inline constexpr DosError kBadFileName = 64;          ///< a name the system cannot take
+
+/// Identifies a file opened through the platform. Ids are never reused
+/// within a run, so closing an id twice is harmless.
+using FileId = int;
+
+/// One key taken from the keyboard: either a single character, or an
+/// extended key (arrow, function key) delivered as a whole.
+struct Key {
+  bool extended = false;
+  uint8_t code = 0;  ///< the character when not extended
+};
+
+/// One character cell of the 80 x 25 text screen.
+struct ScreenCell {
+  uint8_t ch = ' ';  ///< code page 437
+  uint8_t fg = 7;    ///< 0 to 15; 16 to 31 is the colour 16 lower, blinking
+  uint8_t bg = 0;    ///< 0 to 7
+  friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+/// What the text screen should show: its cells, row by row, and the cursor.
+struct ScreenImage {
+  std::array<ScreenCell, kScreenRows * kScreenColumns> cells{};
+  int cursorRow = 1;     ///< 1 to 25
+  int cursorColumn = 1;  ///< 1 to 80
+  bool cursorVisible = true;
+
+  ScreenCell& At(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
+  const ScreenCell& At(int row, int column) const {
+    return cells[(row - 1) * kScreenColumns + (column - 1)];
+  }
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Environment -------------------------------------------------------
+
+  /// The value of an environment variable, or nothing when it is not set.
+  virtual std::optional<std::string> GetEnvironment(std::string_view name) = 0;
+
+  /// Bytes this process can still allocate, capped at 2,147,483,647.
+  virtual int64_t FreeMemory() = 0;
+
+  // --- Files ---------------------------------------------------------------
+  // Names are DOS names: "\" and "/" both separate components, each
+  // component is found without regard to case, a drive prefix X: maps to a
+  // directory, and a relative name is relative to the current directory.
+
+  /// Opens an existing file for reading only, denying nothing to others.
+  virtual DosError OpenRead(std::string_view name, FileId* file) = 0;
+
+  /// Reads up to `length` bytes at `offset`; `*got` tells how many came.
+  /// Fewer than asked (also none) means the end of the file was reached.
+  virtual DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
+                          size_t* got) = 0;
+
+  /// Creates a file for writing, replacing a file of that name (in any case).
+  virtual DosError CreateWrite(std::string_view name, FileId* file) = 0;
+
+  /// Appends bytes to a file opened by CreateWrite. The platform may buffer
+  /// them; they reach the disk at the latest when the file is closed.
+  virtual DosError Write(FileId file, std::string_view bytes) = 0;
+
+  /// Closes a file; what was written stays. Unknown ids are ignored.
+  virtual DosError Close(FileId file) = 0;
+
+  /// Closes every file still open, keeping what was written, ignoring errors.
+  virtual void CloseAllFiles() = 0;
+
+  /// Deletes a file (a case variant of the name counts as the same file).
+  virtual DosError Delete(std::string_view name) = 0;
+
+  // --- Time ----------------------------------------------------------------
+
+  /// Milliseconds on a clock that only moves forward.
+  virtual uint64_t MonotonicMs() = 0;
+
+  /// Sleeps until MonotonicMs() reaches `deadline`, or less when a signal
+  /// arrives (see PendingSignal).
+  virtual void SleepUntil(uint64_t deadline) = 0;
+
+  // --- Keyboard ------------------------------------------------------------
+
+  /// True when a key is waiting; nothing is taken.
+  virtual bool KeyWaiting() = 0;
+
+  /// Takes one waiting key, an extended key whole; nothing when none waits.
+  virtual std::optional<Key> TakeKey() = 0;
+
+  /// Discards every waiting key.
+  virtual void FlushKeyboard() = 0;
+
+  // --- Standard output and the screen ---------------------------------------
+
+  /// Writes exactly these bytes to standard output, flushed at once.
+  virtual void WriteStdout(std::string_view bytes) = 0;
+
+  /// Writes these bytes to standard error, flushed at once.
+  virtual void WriteStderr(std::string_view bytes) = 0;
+
+  /// True when there is a terminal that can show the text screen.
+  virtual bool HasTerminal() = 0;
+
+  /// True when that display shows no colours (the monochrome palette).
+  virtual bool IsMonochromeDisplay() = 0;
+
+  /// Brings the display up to date with `image`. Without a terminal nothing
+  /// happens.
+  virtual void PresentScreen(const ScreenImage& image) = 0;
+
+  /// Puts the terminal back into the modes it had before the program, with
+  /// the cursor visible and attributes reset. Safe to call more than once.
+  virtual void RestoreTerminal() = 0;
+
+  // --- Signals ---------------------------------------------------------------
+
+  /// The number of an interrupt or termination signal that has arrived and
+  /// not been acted on, or 0.
+  virtual int PendingSignal() = 0;
+
+  /// Ends the process by `signal`, with its default action restored.
+  [[noreturn]] virtual void DieBySignal(int signal) = 0;
+};
+
+}  // namespace korviden

@@ -1,0 +1,232 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korviden {
+
+namespace {
+
+std::string ParentOf(const std::string& key) {
+  size_t slash = key.rfind('\\');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+}  // namespace
+
+FakePlatform::FakePlatform() { directories_.insert(""); }
+
+std::string FakePlatform::Normalize(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (c == '/') c = '\\';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+    key.push_back(c);
+  }
+  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+void FakePlatform::AddDirectory(std::string_view name) {
+  std::string key = Normalize(name);
+  while (!key.empty() && !directories_.count(key)) {
+    directories_.insert(key);
+    key = ParentOf(key);
+  }
+}
+
+void FakePlatform::AddFile(std::string_view name, std::string_view bytes) {
+  std::string key = Normalize(name);
+  AddDirectory(ParentOf(key));
+  files_[key] = StoredFile{std::string(name), std::string(bytes)};
+}
+
+void FakePlatform::RemoveFile(std::string_view name) { files_.erase(Normalize(name)); }
+
+void FakePlatform::SetEnvironment(std::string_view name, std::string_view value) {
+  environment_[std::string(name)] = std::string(value);
+}
+
+void FakePlatform::TypeKey(uint64_t atMs, uint8_t code, bool extended) {
+  keys_.push_back(TypedKey{atMs, Key{extended, code}});
+}
+
+void FakePlatform::SendSignal(uint64_t atMs, int signal) { signals_.push_back({atMs, signal}); }
+
+void FakePlatform::FailOpen(std::string_view name, DosError error) {
+  openFaults_[Normalize(name)] = error;
+}
+void FakePlatform::FailReadAt(std::string_view name, uint64_t offset, DosError error) {
+  readFaults_[Normalize(name)] = {offset, error};
+}
+void FakePlatform::FailWriteBeyond(std::string_view name, size_t limit, DosError error) {
+  writeFaults_[Normalize(name)] = {limit, error};
+}
+void FakePlatform::FailClose(std::string_view name, DosError error) {
+  closeFaults_[Normalize(name)] = error;
+}
+void FakePlatform::FailDelete(std::string_view name, DosError error) {
+  deleteFaults_[Normalize(name)] = error;
+}
+
+bool FakePlatform::FileExists(std::string_view name) const {
+  return files_.count(Normalize(name)) != 0;
+}
+
+std::string FakePlatform::FileBytes(std::string_view name) const {
+  auto it = files_.find(Normalize(name));
+  return it == files_.end() ? std::string() : it->second.bytes;
+}
+
+std::vector<std::string> FakePlatform::FileNames() const {
+  std::vector<std::string> names;
+  for (const auto& [key, file] : files_) names.push_back(file.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> FakePlatform::GetEnvironment(std::string_view name) {
+  auto it = environment_.find(std::string(name));
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+DosError FakePlatform::Fault(const std::map<std::string, DosError>& faults,
+                             const std::string& key) const {
+  auto it = faults.find(key);
+  return it == faults.end() ? kNoError : it->second;
+}
+
+bool FakePlatform::DirectoryExists(const std::string& key) const {
+  return directories_.count(key) != 0;
+}
+
+DosError FakePlatform::OpenRead(std::string_view name, FileId* file) {
+  std::string key = Normalize(name);
+  if (DosError e = Fault(openFaults_, key)) return e;
+  if (!files_.count(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
+  *file = nextId_++;
+  open_[*file] = OpenFile{key, false};
+  return kNoError;
+}
+
+DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
+                              size_t* got) {
+  *got = 0;
+  auto it = open_.find(file);
+  if (it == open_.end() || it->second.writing) return kAccessDenied;
+  auto fault = readFaults_.find(it->second.key);
+  if (fault != readFaults_.end() && offset + length > fault->second.first) {
+    return fault->second.second;
+  }
+  auto stored = files_.find(it->second.key);
+  if (stored == files_.end()) return kNoError;  // removed while open: reads as empty
+  const std::string& bytes = stored->second.bytes;
+  if (offset >= bytes.size()) return kNoError;
+  size_t n = std::min<uint64_t>(length, bytes.size() - offset);
+  std::memcpy(buffer, bytes.data() + offset, n);
+  *got = n;
+  return kNoError;
+}
+
+DosError FakePlatform::CreateWrite(std::string_view name, FileId* file) {
+  std::string key = Normalize(name);
+  if (DosError e = Fault(openFaults_, key)) return e;
+  if (!DirectoryExists(ParentOf(key))) return kPathNotFound;
+  files_[key] = StoredFile{std::string(name), std::string()};
+  *file = nextId_++;
+  open_[*file] = OpenFile{key, true};
+  log_.push_back("create " + std::string(name));
+  return kNoError;
+}
+
+DosError FakePlatform::Write(FileId file, std::string_view bytes) {
+  auto it = open_.find(file);
+  if (it == open_.end() || !it->second.writing) return kAccessDenied;
+  std::string& stored = files_[it->second.key].bytes;
+  auto fault = writeFaults_.find(it->second.key);
+  if (fault != writeFaults_.end() && stored.size() + bytes.size() > fault->second.first) {
+    size_t room = fault->second.first > stored.size() ? fault->second.first - stored.size() : 0;
+    stored.append(bytes.substr(0, room));
+    return fault->second.second;
+  }
+  stored.append(bytes);
+  return kNoError;
+}
+
+DosError FakePlatform::Close(FileId file) {
+  auto it = open_.find(file);
+  if (it == open_.end()) return kNoError;
+  std::string key = it->second.key;
+  open_.erase(it);
+  return Fault(closeFaults_, key);
+}
+
+void FakePlatform::CloseAllFiles() { open_.clear(); }
+
+DosError FakePlatform::Delete(std::string_view name) {
+  std::string key = Normalize(name);
+  log_.push_back("delete " + std::string(name));
+  if (DosError e = Fault(deleteFaults_, key)) return e;
+  if (!files_.erase(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
+  return kNoError;
+}
+
+uint64_t FakePlatform::MonotonicMs() {
+  now_ += clockStep_;
+  if (clockHook_) clockHook_(*this);
+  return now_;
+}
+
+void FakePlatform::SleepUntil(uint64_t deadline) {
+  // A signal due before the deadline cuts the sleep short, as on a real system.
+  for (const auto& [at, signal] : signals_) {
+    if (at > now_ && at < deadline) {
+      now_ = at;
+      return;
+    }
+  }
+  if (deadline > now_) now_ = deadline;
+}
+
+bool FakePlatform::KeyWaiting() {
+  return !keys_.empty() && keys_.front().at <= now_;
+}
+
+std::optional<Key> FakePlatform::TakeKey() {
+  if (!KeyWaiting()) return std::nullopt;
+  Key key = keys_.front().key;
+  keys_.erase(keys_.begin());
+  return key;
+}
+
+void FakePlatform::FlushKeyboard() {
+  while (KeyWaiting()) keys_.erase(keys_.begin());
+}
+
+void FakePlatform::WriteStdout(std::string_view bytes) {
+  stdout_.append(bytes);
+  stdoutTimes_.push_back({now_, std::string(bytes)});
+}
+
+void FakePlatform::PresentScreen(const ScreenImage& image) {
+  if (!hasTerminal_) return;
+  shown_ = image;
+  ++presentCount_;
+  if (keepFrames_) frames_.push_back({now_, image});
+}
+
+int FakePlatform::PendingSignal() {
+  for (const auto& [at, signal] : signals_) {
+    if (at <= now_) return signal;
+  }
+  return 0;
+}
+
+void FakePlatform::DieBySignal(int signal) {
+  signals_.clear();
+  throw FakeSignalDeath{signal};
+}
+
+}  // namespace korviden
