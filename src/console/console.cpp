@@ -4,16 +4,17 @@
 
 namespace korviden {
 
+// A screen never painted is never shown, so that a quiet run leaves the
+// terminal's contents alone.
 void Console::Refresh() {
-  if (everShown_ && screen_.Version() == shownVersion_) return;
+  if (screen_.Version() == shownVersion_) return;
   platform_.PresentScreen(screen_.Image());
-  everShown_ = true;
   shownVersion_ = screen_.Version();
   nextFrameMs_ = platform_.MonotonicMs() + kFrameIntervalMs;
 }
 
 void Console::RefreshIfDue() {
-  if (everShown_ && screen_.Version() == shownVersion_) return;
+  if (screen_.Version() == shownVersion_) return;
   if (platform_.MonotonicMs() < nextFrameMs_) return;
   Refresh();
 }

@@ -53,7 +53,6 @@ class Console {
   TextScreen screen_;
   ScreenPalette palette_{};
   uint64_t shownVersion_ = 0;
-  bool everShown_ = false;
   uint64_t nextFrameMs_ = 0;
 };
 

@@ -1,0 +1,111 @@
+#include "run/error_exits.h"
+
+#include <array>
+#include <string>
+
+#include "host/file_database.h"
+#include "run/abort_check.h"
+
+namespace korviden {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int16_t kErrorPauseSeconds = 10;
+
+constexpr std::array<std::string_view, 6> kErrorMessages = {
+    "UNDEFINED ERROR",
+    "Too many arguments on command line",
+    "No Configuration Filename on command line",
+    "Too many occurences of /Q switch",
+    "Error reading Configuration File",
+    "Insufficient memory",
+};
+
+// The list ends with "#" in the program's data; that line is not written.
+constexpr std::array<std::string_view, 5> kUsageLines = {
+    "",
+    "Usage: KORVIDEN <configfile> [-q]",
+    "",
+    "<configfile> PELLMORE's Configuration File",
+    "-q           Keep [Q]uiet, don't do any screenwriting.",
+};
+
+void WriteLine(RunState& state, std::string_view text) {
+  std::string line(text);
+  line += kLineEnd;
+  state.console.WriteStdout(line);
+}
+
+// A pause of the exits: a signal cuts it short and ends the run at once.
+void PauseSeconds(RunState& state, int16_t seconds) {
+  state.console.WaitSeconds(seconds);
+  if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
+}
+
+}  // namespace
+
+std::string_view ErrorMessage(int16_t code) {
+  if (code < 0 || code >= static_cast<int16_t>(kErrorMessages.size())) return kErrorMessages[0];
+  return kErrorMessages[code];
+}
+
+std::string NumberText(int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
+  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+}
+
+std::string AccessErrorLine(std::string_view fileName, DosError error) {
+  std::string line = "<< Line" + NumberText(0) + " , error" + NumberText(error) + " on accessing ";
+  line += fileName;
+  line += " >>";
+  return line;
+}
+
+void UsageExit(RunState& state) {
+  for (std::string_view line : kUsageLines) WriteLine(state, line);
+  const int64_t freeMemory = state.platform.FreeMemory();
+  WriteLine(state, "");
+  state.console.WriteStdout("Available memory:" + NumberText(freeMemory));
+  WriteLine(state, " bytes, a max. of" + NumberText(freeMemory / kBytesPerArea) +
+                       " file area's can be handled.");
+  throw ProgramExit{kExitSuccess};
+}
+
+void ErrorExit(RunState& state, int16_t code) {
+  WriteLine(state, "");
+  WriteLine(state, "COMMAND LINE: " + state.commandTail);
+  WriteLine(state, ">> " + std::string(ErrorMessage(code)) + " <<");
+  PauseSeconds(state, kErrorPauseSeconds);
+  // The abort check stays armed through the pause: one that fell due then
+  // runs now, and ESC ends the run by the abort path instead.
+  AbortCheck(state);
+  throw ProgramExit{kExitFailure};
+}
+
+void FileNotLocatedExit(RunState& state, std::string_view fileName) {
+  WriteLine(state, "");
+  WriteLine(state, "ERROR! - " + std::string(fileName) + " could not be located!");
+  throw ProgramExit{kExitFailure};
+}
+
+void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error) {
+  DisarmAbortCheck(state);
+  TextScreen& screen = state.console.screen();
+  const std::string line = AccessErrorLine(fileName, error);
+  screen.SetColors(31, 0);
+  screen.ClearScreen();
+  screen.MoveTo(2, 1);
+  screen.WriteText(line);
+  screen.MoveTo(3, 1);  // the line is ended
+  screen.SetColors(7, 0);
+  // With nobody to see the screen the failure must not be silent.
+  if (!state.platform.HasTerminal()) state.platform.WriteStderr(line + "\n");
+  PauseSeconds(state, kErrorPauseSeconds);
+  screen.ClearScreen();
+  screen.SetCursorVisible(true);
+  state.console.Refresh();
+  throw ProgramExit{kExitFailure};
+}
+
+}  // namespace korviden

@@ -1,0 +1,40 @@
+// The four ways a run ends early, with their exact texts: the usage text with
+// the memory report, an error message with the command line echoed, a host
+// file that could not be located, and a failed file access painted on the
+// screen. None returns; each throws ProgramExit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace korviden {
+
+/// The message of ErrorExit for an error code 0 to 5.
+std::string_view ErrorMessage(int16_t code);
+
+/// A whole number as the program prints it: a blank before a number that is
+/// not negative, "-" before a negative one, then the digits.
+std::string NumberText(int64_t value);
+
+/// The five usage lines and the memory report; no pause; status 0.
+[[noreturn]] void UsageExit(RunState& state);
+
+/// The command line echoed and the message of `code`, then a 10-second
+/// pause, after which a due abort check still runs; status 1.
+[[noreturn]] void ErrorExit(RunState& state, int16_t code);
+
+/// "ERROR! - <name> could not be located!"; no pause; status 1.
+[[noreturn]] void FileNotLocatedExit(RunState& state, std::string_view fileName);
+
+/// The blinking access-error line on a cleared screen (and on standard error
+/// when there is no terminal to see it), a 10-second pause, a cleared screen;
+/// status 1. Disarms the abort check first.
+[[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error);
+
+/// The access-error line: «<< Line 0 , error 53 on accessing ALLFILES.DAT >>».
+std::string AccessErrorLine(std::string_view fileName, DosError error);
+
+}  // namespace korviden

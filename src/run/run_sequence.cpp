@@ -1,0 +1,223 @@
+#include "run/run_sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "config/area_list.h"
+#include "config/run_settings.h"
+#include "console/credits.h"
+#include "console/main_screen.h"
+#include "console/progress.h"
+#include "header/header_writer.h"
+#include "host/area_records.h"
+#include "host/file_database.h"
+#include "host/host_info.h"
+#include "run/abort_check.h"
+#include "run/command_line.h"
+#include "run/error_exits.h"
+#include "run/run_state.h"
+
+namespace korviden {
+
+namespace {
+
+constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
+constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
+constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
+constexpr int kMaxArguments = 3;
+
+bool ScreenMode(const RunState& state) { return !state.settings.quiet; }
+
+// Between two steps of the run: the abort check, and a new frame for the
+// terminal when one is due.
+void Step(RunState& state) {
+  if (ScreenMode(state)) state.console.RefreshIfDue();
+  AbortCheck(state);
+}
+
+void WriteTitleLine(RunState& state) {
+  std::string line(kProgramTitle);
+  line += ", ";
+  line += kMakerNotice;
+  line += "\r\n";
+  state.console.WriteStdout(line);
+}
+
+void ReadCommandLine(RunState& state, std::string_view rawTail) {
+  state.commandTail = TakeCommandTail(rawTail);
+  if (IsUsageRequest(state.commandTail)) UsageExit(state);
+  CommandLineFault fault = ParseCommandLine(state.commandTail, state.settings);
+  if (fault != CommandLineFault::None) ErrorExit(state, static_cast<int16_t>(fault));
+}
+
+void ReadHost(RunState& state) {
+  HostStatus status = ReadHostInfo(state.platform, state.settings.bbsDirectory, &state.host);
+  if (status.failure == HostFailure::NotLocated) FileNotLocatedExit(state, kHostFileName);
+  if (status.failure == HostFailure::Access) {
+    FileAccessErrorExit(state, kHostFileName, status.error);
+  }
+}
+
+void CheckMemory(RunState& state) {
+  const int32_t freeMemory = static_cast<int32_t>(
+      std::clamp<int64_t>(state.platform.FreeMemory(), 0, INT32_MAX));
+  if (state.host.areaCount > freeMemory / kBytesPerArea) ErrorExit(state, 5);
+}
+
+// WCNODEID, read as a number, replaces the node number unless it is 0; a
+// value that does not fit the 16-bit node number is not taken.
+void TakeNodeNumber(RunState& state) {
+  std::optional<std::string> value = state.platform.GetEnvironment("WCNODEID");
+  if (!value) return;
+  std::string_view text = *value;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const double number = NumberValue(text);
+  if (number == 0) return;
+  const double rounded = std::nearbyint(number);  // halves go to the even neighbour
+  if (rounded < INT16_MIN || rounded > INT16_MAX) return;
+  state.host.nodeNumber = static_cast<int16_t>(rounded);
+}
+
+// Shows the scan's progress in screen mode; the abort check runs per record.
+class ScanProgress : public ScanListener {
+ public:
+  explicit ScanProgress(RunState& state) : state_(state) {}
+  void Step() override { korviden::Step(state_); }
+  void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
+    if (!ScreenMode(state_)) return;
+    TextScreen& screen = state_.console.screen();
+    UpdateProgress(screen, state_.console.palette(), state_.progress, k, total);
+    ShowScanningName(screen, state_.console.palette(), nameField);
+  }
+  void SummaryReplaced(std::string_view nameField) override {
+    if (ScreenMode(state_)) {
+      ShowLastProcessed(state_.console.screen(), state_.console.palette(), nameField);
+    }
+  }
+
+ private:
+  RunState& state_;
+};
+
+void ScanDatabase(RunState& state) {
+  ScanProgress progress(state);
+  DosError error = ScanFileDatabase(state.platform, state.host, state.settings, state.areas,
+                                    state.grand, progress);
+  if (error != kNoError) FileAccessErrorExit(state, kDatabaseFileName, error);
+  if (ScreenMode(state)) {
+    ShowScanningName(state.console.screen(), state.console.palette(), "<done>      ");
+  }
+  Step(state);
+}
+
+void WriteHeader(RunState& state, FileId areaFile, int16_t n, const std::string& headerName) {
+  std::string areaName;
+  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName);
+  if (error != kNoError) FileAccessErrorExit(state, kAreaFileName, error);
+  Step(state);
+  HeaderInput input;
+  input.area = n;
+  input.areaName = areaName;
+  input.totalFiles = state.grand.totalFiles;
+  input.totalBytes = state.grand.totalBytes;
+  input.dateFormat = state.host.dateFormat;
+  input.totals = &state.areas.totals[n];
+  input.popularFile = &state.areas.popularFile[n];
+  input.newestFile = &state.areas.newestFile[n];
+  error = WriteAreaHeader(state.platform, input, headerName, state.settings,
+                          [&state] { Step(state); });
+  if (error != kNoError) FileAccessErrorExit(state, headerName, error);
+}
+
+// Every area's old header goes; a selected area with counted files gets a
+// new one.
+void AreaPass(RunState& state) {
+  FileId areaFile = 0;
+  if (OpenAreaFile(state.platform, state.settings.bbsDirectory, &areaFile) != kNoError) {
+    FileNotLocatedExit(state, kAreaFileName);
+  }
+  for (int32_t n = 1; n <= state.host.areaCount; ++n) {
+    const int16_t area = static_cast<int16_t>(n);
+    const std::string headerName = std::to_string(n) + ".HDR";
+    (void)state.platform.Delete(headerName);  // no such file, or protected: never mind
+    Step(state);
+    if (!IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList)) {
+      continue;
+    }
+    if (ScreenMode(state)) {
+      ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
+      Step(state);
+    }
+    if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, area, headerName);
+  }
+  if (DosError error = CloseAreaFile(state.platform, areaFile); error != kNoError) {
+    FileAccessErrorExit(state, kAreaFileName, error);
+  }
+}
+
+[[noreturn]] void ShowCredits(RunState& state, int16_t seconds) {
+  PaintCreditsPanel(state.console.screen(), state.console.palette());
+  RunCountdown(state.console, seconds);
+  if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
+  TextScreen& screen = state.console.screen();
+  screen.SetColors(7, 0);
+  screen.ClearScreen();
+  screen.SetCursorVisible(true);
+  state.console.Refresh();
+  throw ProgramExit{kExitSuccess};
+}
+
+void RunSequence(RunState& state, std::string_view rawTail) {
+  state.console.SetPalette(ChoosePalette(state.platform.IsMonochromeDisplay()));
+  ArmAbortCheck(state);
+  WriteTitleLine(state);
+  ReadCommandLine(state, rawTail);
+  Step(state);
+  if (!ReadConfiguration(state.platform, state.settings)) ErrorExit(state, 4);
+  Step(state);
+  ReadHost(state);
+  Step(state);
+  CheckMemory(state);
+  state.areas.Create(state.host.areaCount);
+  TakeNodeNumber(state);
+  if (CheckAreaFile(state.platform, state.settings.bbsDirectory) != kNoError) {
+    FileNotLocatedExit(state, kAreaFileName);
+  }
+  Step(state);
+  if (ScreenMode(state)) {
+    DrawMainScreen(state.console.screen(), state.console.palette(), "Files",
+                   state.host.nodeNumber);
+  } else {
+    state.console.WriteStdout("Processing, please wait... ");
+  }
+  Step(state);
+  ScanDatabase(state);
+  if (ScreenMode(state)) {
+    DrawWorkingBox(state.console.screen(), state.console.palette());
+    Step(state);
+  }
+  AreaPass(state);
+  DisarmAbortCheck(state);
+  state.areas = AreaTables{};
+  if (ScreenMode(state)) ShowCredits(state, kCreditsSeconds);
+}
+
+}  // namespace
+
+int RunProgram(Platform& platform, std::string_view rawTail) {
+  RunState state(platform);
+  int status = kExitSuccess;
+  try {
+    RunSequence(state, rawTail);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  platform.CloseAllFiles();
+  platform.RestoreTerminal();
+  return status;
+}
+
+}  // namespace korviden

@@ -1,0 +1,20 @@
+// The program's main flow: command line, configuration, host data, one scan
+// of the file database, then one pass over the areas that deletes every old
+// header file and writes the new ones, ending quietly or with the credits.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace korviden {
+
+/// Countdown of the credits panel, in seconds.
+inline constexpr int16_t kCreditsSeconds = 6;
+
+/// Runs the whole program on `platform` with the command tail `rawTail`
+/// (the arguments joined by blanks) and returns its exit status. A signal
+/// that ends the run ends it through Platform::DieBySignal.
+int RunProgram(Platform& platform, std::string_view rawTail);
+
+}  // namespace korviden

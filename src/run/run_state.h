@@ -1,0 +1,50 @@
+// The program-wide state of one run, owned by the run sequence and handed to
+// the exits and the abort check. Nothing lives in globals, so a test can run
+// the program twice in one process.
+#pragma once
+
+#include <string>
+
+#include "config/run_settings.h"
+#include "console/console.h"
+#include "console/progress.h"
+#include "host/file_database.h"
+#include "host/host_info.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+/// Exit statuses of the program.
+enum ExitStatus : int {
+  kExitSuccess = 0,  ///< a completed run, or the usage text
+  kExitFailure = 1,  ///< an error exit
+  kExitAborted = 2,  ///< the operator pressed ESC
+};
+
+/// Thrown by every exit; caught only where the run began (RunProgram).
+struct ProgramExit {
+  int status;
+};
+
+/// The periodic abort check: armed or not, and when it next falls due.
+struct AbortCheckState {
+  bool armed = false;
+  bool running = false;
+  uint64_t nextDueMs = 0;  ///< the check is due once the clock reaches this
+};
+
+struct RunState {
+  explicit RunState(Platform& p) : platform(p), console(p) {}
+
+  Platform& platform;
+  Console console;
+  AbortCheckState abortCheck;
+  std::string commandTail;  ///< as the command line was examined, for the echo
+  RunSettings settings;
+  HostInfo host;
+  AreaTables areas;
+  GrandTotals grand;
+  ProgressState progress;
+};
+
+}  // namespace korviden
