@@ -1,0 +1,319 @@
+// Whole runs of the program inside the test process, on sample BBSs put into
+// the in-memory platform: which header files exist afterwards, what every
+// ending writes, and the memory check.
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/main_screen.h"
+#include "fixtures.h"
+#include "header/header_writer.h"
+#include "run/error_exits.h"
+
+namespace korviden {
+namespace {
+
+using sample_bbs::Bbs;
+using sample_bbs::DayNumber;
+using sample_bbs::File;
+
+std::string TitleLine() {
+  return std::string(kProgramTitle) + ", " + std::string(kMakerNotice) + "\r\n";
+}
+
+// Five areas: 3 is excluded, 4 has no files, 5 only ineligible ones.
+Bbs SampleBbs() {
+  Bbs bbs;
+  bbs.areaNames = {"General Utilities", "Games & more", "Excluded", "Empty", "Marked only"};
+  bbs.config.selection = "EXCLUDE 3";
+  File f;
+  f.name = "PKTOOL.ZIP";
+  f.size = 202574;
+  f.area = 1;
+  f.date = DayNumber(1994, 3, 5);
+  f.lastAccess = DayNumber(1995, 1, 2);
+  f.downloads = 154;
+  f.description = "Archive tools for the BBS";
+  bbs.files.push_back(f);
+  f.name = "NEWEST.ZIP";
+  f.size = 1000;
+  f.date = DayNumber(1995, 6, 1);
+  f.downloads = 3;
+  bbs.files.push_back(f);
+  f.name = "GAME.ZIP";
+  f.area = 2;
+  f.size = 5000;
+  bbs.files.push_back(f);
+  f.name = "HIDDEN.ZIP";
+  f.area = 3;
+  bbs.files.push_back(f);
+  f.name = "MARKED.ZIP";
+  f.area = 5;
+  f.mark = 1;
+  bbs.files.push_back(f);
+  return bbs;
+}
+
+struct Run {
+  FakePlatform platform;
+  int status = -1;
+  void Start(const std::string& tail) { status = RunProgram(platform, tail); }
+};
+
+TEST(RunSequence, QuietRunWritesHeadersOfSelectedAreasWithFiles) {
+  Run run;
+  run.platform.SetTerminal(false);
+  InstallBbs(run.platform, SampleBbs());
+  run.platform.AddFile("3.HDR", "old");
+  run.platform.AddFile("4.hdr", "old");
+  run.platform.AddFile("6.HDR", "beyond N: stays");
+  run.Start("pellmore -q");
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.platform.Stdout(), TitleLine() + "Processing, please wait... ");
+  EXPECT_EQ(run.platform.Stderr(), "");
+  EXPECT_TRUE(run.platform.FileExists("1.HDR"));
+  EXPECT_TRUE(run.platform.FileExists("2.HDR"));
+  EXPECT_FALSE(run.platform.FileExists("3.HDR"));  // excluded: the old one is gone
+  EXPECT_FALSE(run.platform.FileExists("4.HDR"));  // no files
+  EXPECT_TRUE(run.platform.FileExists("5.HDR"));   // files, none eligible: 6 lines
+  EXPECT_TRUE(run.platform.FileExists("6.HDR"));
+  EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
+  EXPECT_EQ(run.platform.FileBytes("5.HDR").size(), 6u * 81u);
+  EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+  EXPECT_EQ(run.platform.PresentCount(), 0);
+}
+
+TEST(RunSequence, HeaderTotalsCountEveryCountedFile) {
+  Run run;
+  InstallBbs(run.platform, SampleBbs());
+  run.Start("PELLMORE -Q");
+  const std::string header = run.platform.FileBytes("2.HDR");
+  ASSERT_EQ(header.size(), 16u * 81u);
+  // Line 4: one file here, five counted over the whole BBS (area 3 included).
+  EXPECT_EQ(header.substr(81 * 3, 81),
+            "\xBA NUMBER OF FILES - In this Area:            1   Total online:              "
+            "5 \xBA\r\n");
+  EXPECT_EQ(header.substr(81 * 4, 81),
+            "\xBA SIZE (bytes)    - In this Area:        5,000   Total online:        "
+            "218,574 \xBA\r\n");
+}
+
+TEST(RunSequence, RunsTwiceInOneProcess) {
+  for (int i = 0; i < 2; ++i) {
+    Run run;
+    InstallBbs(run.platform, SampleBbs());
+    run.Start("PELLMORE -Q");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.platform.FileExists("1.HDR"));
+  }
+}
+
+TEST(RunSequence, UsageTextAndMemoryReport) {
+  for (const char* tail : {"", "?", "/?", "   /?"}) {
+    Run run;
+    run.platform.SetFreeMemory(215 * 1000 + 17);
+    run.Start(tail);
+    EXPECT_EQ(run.status, 0) << tail;
+    EXPECT_EQ(run.platform.Stdout(),
+              TitleLine() +
+                  "\r\n"
+                  "Usage: KORVIDEN <configfile> [-q]\r\n"
+                  "\r\n"
+                  "<configfile> PELLMORE's Configuration File\r\n"
+                  "-q           Keep [Q]uiet, don't do any screenwriting.\r\n"
+                  "\r\n"
+                  "Available memory: 215017 bytes, a max. of 1000 file area's can be handled.\r\n")
+        << tail;
+    EXPECT_EQ(run.platform.Now(), 1000u) << "no pause";
+  }
+}
+
+struct ErrorCase {
+  const char* tail;
+  const char* echo;
+  const char* message;
+};
+
+TEST(RunSequence, ErrorExitsEchoTheCommandLineAndPause) {
+  const ErrorCase cases[] = {
+      {"x y z", "X Y Z", "Too many arguments on command line"},
+      {"-q", "-Q", "No Configuration Filename on command line"},
+      {"mylist -q -q", "MYLIST -Q -Q", "Too many occurences of /Q switch"},
+      {"missing -q ", "MISSING -Q ", "Error reading Configuration File"},
+      {"/? ", "/? ", "Error reading Configuration File"},
+  };
+  for (const ErrorCase& c : cases) {
+    Run run;
+    run.Start(c.tail);
+    EXPECT_EQ(run.status, 1) << c.tail;
+    EXPECT_EQ(run.platform.Stdout(), TitleLine() + "\r\nCOMMAND LINE: " + c.echo + "\r\n>> " +
+                                         c.message + " <<\r\n")
+        << c.tail;
+    // Ten "seconds" of 18 timer ticks each.
+    EXPECT_NEAR(static_cast<double>(run.platform.Now() - 1000), 9887, 2) << c.tail;
+  }
+}
+
+TEST(RunSequence, ConfigurationOfTwentyOneLinesIsAnError) {
+  Run run;
+  InstallBbs(run.platform, SampleBbs());
+  std::string config = run.platform.FileBytes("PELLMORE.CFG");
+  config.erase(config.rfind("\r\n", config.size() - 3) + 2);  // drop line 22
+  run.platform.AddFile("PELLMORE.CFG", config);
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.platform.Stdout().find(">> Error reading Configuration File <<"),
+            std::string::npos);
+}
+
+TEST(RunSequence, MemoryCheckAllowsExactlyFreeMemoryOver215Areas) {
+  for (int extra : {0, 1}) {
+    Run run;
+    Bbs bbs = SampleBbs();
+    bbs.areaCount = 40;
+    InstallBbs(run.platform, bbs);
+    run.platform.SetFreeMemory(215 * (40 - extra) + 214);
+    run.Start("PELLMORE -Q");
+    if (extra == 0) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_TRUE(run.platform.FileExists("1.HDR"));
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.platform.Stdout(), TitleLine() +
+                                           "\r\nCOMMAND LINE: PELLMORE -Q\r\n"
+                                           ">> Insufficient memory <<\r\n");
+      EXPECT_FALSE(run.platform.FileExists("1.HDR"));
+    }
+  }
+}
+
+TEST(RunSequence, MissingHostFilesAreNotLocated) {
+  for (const char* name : {"MAKEWILD.DAT", "FILEAREA.DAT"}) {
+    Run run;
+    Bbs bbs = SampleBbs();
+    InstallBbs(run.platform, bbs);
+    run.platform.RemoveFile(bbs.bbsDirectory + name);
+    run.Start("PELLMORE -Q");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.Stdout(),
+              TitleLine() + "\r\nERROR! - " + name + " could not be located!\r\n");
+    EXPECT_EQ(run.platform.Now(), 1000u) << "no pause";
+  }
+}
+
+TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError) {
+  for (bool terminal : {true, false}) {
+    Run run;
+    run.platform.SetTerminal(terminal);
+    run.platform.KeepFrames(true);
+    Bbs bbs = SampleBbs();
+    InstallBbs(run.platform, bbs);
+    run.platform.RemoveFile(bbs.fileDbDirectory + "ALLFILES.DAT");
+    run.Start("PELLMORE -Q");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.Stdout(), TitleLine() + "Processing, please wait... ");
+    const std::string line = "<< Line 0 , error 53 on accessing ALLFILES.DAT >>";
+    EXPECT_EQ(run.platform.Stderr(), terminal ? "" : line + "\n");
+    EXPECT_NEAR(static_cast<double>(run.platform.Now() - 1000), 9887, 2);
+    if (terminal) {
+      // The frame shown during the pause: the blinking line on row 2.
+      ASSERT_GE(run.platform.Frames().size(), 2u);
+      const ScreenImage& during = run.platform.Frames()[run.platform.Frames().size() - 2].second;
+      for (size_t i = 0; i < line.size(); ++i) {
+        EXPECT_EQ(during.At(2, 1 + i).ch, static_cast<uint8_t>(line[i]));
+        EXPECT_EQ(during.At(2, 1 + i).fg, 31);
+      }
+      // Afterwards the screen is cleared.
+      EXPECT_EQ(run.platform.Shown().At(2, 1).ch, ' ');
+    }
+  }
+}
+
+TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
+  Run run;
+  run.platform.SetTerminal(false);
+  InstallBbs(run.platform, SampleBbs());
+  run.platform.FailWriteBeyond("2.HDR", 100, kDiskFull);
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.platform.Stderr(), "<< Line 0 , error 61 on accessing 2.HDR >>\n");
+  EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
+  EXPECT_EQ(run.platform.FileBytes("2.HDR").size(), 100u);
+  EXPECT_FALSE(run.platform.FileExists("5.HDR"));
+  EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+}
+
+TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
+  Run run;
+  Bbs bbs = SampleBbs();
+  bbs.areaCount = 0;
+  InstallBbs(run.platform, bbs);
+  run.platform.AddFile("1.HDR", "old");
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.platform.FileBytes("1.HDR"), "old");
+  for (const std::string& entry : run.platform.Log()) EXPECT_EQ(entry.find("delete"), 0u - 1);
+}
+
+TEST(RunSequence, NegativeAreaCountMeansNoAreas) {
+  Run run;
+  Bbs bbs = SampleBbs();
+  bbs.areaCount = -5;
+  InstallBbs(run.platform, bbs);
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(run.platform.FileExists("1.HDR"));
+}
+
+// The node number shows on the status line of the main screen.
+std::string StatusLine(const ScreenImage& image) {
+  std::string row;
+  for (int c = 1; c <= kScreenColumns; ++c) row.push_back(static_cast<char>(image.At(25, c).ch));
+  return row;
+}
+
+TEST(RunSequence, NodeNumberFromTheEnvironment) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    const char* shown;
+  };
+  const Case cases[] = {{nullptr, "Node: 7"}, {"0", "Node: 7"},  {"abc", "Node: 7"},
+                        {"", "Node: 7"},      {"3", "Node: 3"},  {"2.5", "Node: 2"},
+                        {"3.5", "Node: 4"},   {"-3", "Node:-3"}, {"70000", "Node: 7"}};
+  for (const Case& c : cases) {
+    Run run;
+    run.platform.KeepFrames(true);
+    Bbs bbs = SampleBbs();
+    bbs.nodeNumber = 7;
+    InstallBbs(run.platform, bbs);
+    if (c.value) run.platform.SetEnvironment("WCNODEID", c.value);
+    run.Start("PELLMORE");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.platform.Frames().empty());
+    const std::string status = StatusLine(run.platform.Frames().front().second);
+    EXPECT_NE(status.find(c.shown), std::string::npos) << (c.value ? c.value : "unset");
+  }
+}
+
+TEST(RunSequence, ScreenRunWritesTheSameHeadersAndEndsOnAClearedScreen) {
+  Run quiet, screen;
+  InstallBbs(quiet.platform, SampleBbs());
+  InstallBbs(screen.platform, SampleBbs());
+  quiet.Start("PELLMORE -Q");
+  screen.Start("PELLMORE");
+  EXPECT_EQ(screen.status, 0);
+  EXPECT_EQ(screen.platform.Stdout(), TitleLine());
+  for (const char* name : {"1.HDR", "2.HDR", "5.HDR"}) {
+    EXPECT_EQ(screen.platform.FileBytes(name), quiet.platform.FileBytes(name)) << name;
+  }
+  const ScreenImage& last = screen.platform.Shown();
+  for (const ScreenCell& cell : last.cells) EXPECT_EQ(cell, (ScreenCell{' ', 7, 0}));
+  EXPECT_TRUE(last.cursorVisible);
+  EXPECT_GE(screen.platform.RestoreCount(), 1);
+}
+
+}  // namespace
+}  // namespace korviden
