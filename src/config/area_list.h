@@ -18,12 +18,19 @@ struct AreaList {
 
 enum class SelectionMode { None, Include, Exclude };
 
+/// The number of items the configuration's lists keep.
+inline constexpr int kAreaListMaximum = 100;
+
 /// Splits a list text at blanks, commas and semicolons into at most
 /// `maximum` items; what follows the last item that fits is ignored.
 AreaList ParseAreaList(std::string_view text, int maximum);
 
 /// The value of the longest leading part of `text` that forms a decimal
-/// number (sign, digits, point and fraction); 0 when there is none.
+/// number (an optional "+" or "-", digits, an optional point and fraction;
+/// ".5" and "5." count); 0 when there is none. Plain decimal only: an
+/// exponent or a base prefix ends the number ("1E3" is 1, "0X1F" is 0), and
+/// nothing before the number is skipped, tabs included ("\t5" is 0).
+/// A number too large for a double is infinite, one too small is 0.
 double NumberValue(std::string_view text);
 
 /// True when an item of `list` names area `n`.

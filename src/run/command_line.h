@@ -25,11 +25,16 @@ bool IsUsageRequest(std::string_view tail);
 std::vector<std::string> SplitArguments(std::string_view text, int maximum);
 
 /// A fault of the command line, numbered as its error message.
-enum class CommandLineFault { None = 0, TooManyArguments = 1, NoConfigurationFile = 2,
-                              RepeatedQuietSwitch = 3 };
+enum class CommandLineFault {
+  None = 0,
+  TooManyArguments = 1,
+  NoConfigurationFile = 2,
+  RepeatedQuietSwitch = 3
+};
 
-/// Sets `configFileName` and `quiet` of `settings` from the tail (not a usage
-/// request), or names the first fault in the order of precedence.
+/// Sets `configFileName` and `quiet` of `settings` from the tail as
+/// TakeCommandTail gives it (not a usage request), or names the first fault
+/// in the order of precedence and leaves `settings` unchanged.
 CommandLineFault ParseCommandLine(std::string_view tail, RunSettings& settings);
 
 }  // namespace korviden

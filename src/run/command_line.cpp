@@ -1,0 +1,90 @@
+#include "run/command_line.h"
+
+#include <cstddef>
+
+namespace korviden {
+namespace {
+
+constexpr int kMaximumArguments = 3;
+
+bool IsArgumentSeparator(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// These begin an argument even in the middle of a word, so "MYLIST-Q" still
+// carries its switch.
+bool AlwaysBeginsArgument(char c) {
+  return c == '/' || c == '-' || c == '+';
+}
+
+bool IsQuietSwitch(std::string_view argument) {
+  return argument.starts_with("/Q") || argument.starts_with("-Q");
+}
+
+}  // namespace
+
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+std::string TakeCommandTail(std::string_view raw) {
+  const size_t first = raw.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string();
+  std::string_view text = raw.substr(first);
+  text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
+  std::string tail(text);
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+bool IsUsageRequest(std::string_view tail) {
+  return tail == "" || tail == "?" || tail == "/?";
+}
+
+std::vector<std::string> SplitArguments(std::string_view text, int maximum) {
+  std::vector<std::string> arguments;
+  bool open = false;
+  for (char c : text) {
+    if (IsArgumentSeparator(c)) {
+      open = false;
+      continue;
+    }
+    if (!open || AlwaysBeginsArgument(c)) {
+      if (static_cast<int>(arguments.size()) >= maximum) break;
+      arguments.emplace_back();
+      open = true;
+    }
+    arguments.back() += c;
+  }
+  return arguments;
+}
+
+CommandLineFault ParseCommandLine(std::string_view tail, RunSettings& settings) {
+  const std::vector<std::string> arguments = SplitArguments(tail, kMaximumArguments);
+  if (arguments.size() > 2) return CommandLineFault::TooManyArguments;
+
+  bool quiet = false;
+  std::string configFileName;
+  for (const std::string& argument : arguments) {
+    if (IsQuietSwitch(argument)) {
+      if (quiet) return CommandLineFault::RepeatedQuietSwitch;
+      quiet = true;
+    } else {
+      configFileName = argument;  // a later name replaces an earlier one
+    }
+  }
+  if (configFileName.empty()) return CommandLineFault::NoConfigurationFile;
+
+  settings.configFileName = configFileName;
+  settings.quiet = quiet;
+  return CommandLineFault::None;
+}
+
+}  // namespace korviden

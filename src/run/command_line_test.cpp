@@ -1,0 +1,119 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korviden {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+TEST(JoinArgumentsTest, JoinsTheArgumentsAfterTheProgramName) {
+  const char* const none[] = {"korviden", nullptr};
+  const char* const some[] = {"korviden", "mylist", "-q", "", "x y", nullptr};
+  EXPECT_EQ(JoinArguments(1, none), "");
+  EXPECT_EQ(JoinArguments(0, none), "");
+  EXPECT_EQ(JoinArguments(5, some), "mylist -q  x y");
+}
+
+TEST(TakeCommandTailTest, SkipsLeadingBlanksCutsAndCapitalises) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"   mylist -q", "MYLIST -Q"},
+      {"mylist  ", "MYLIST  "},  // trailing blanks stay
+      {"a\rb", "A"},
+      {std::string("a\0b", 3), "A"},
+      {"\tmylist", "\tMYLIST"},  // only blanks are skipped
+      {"   ", ""},
+      {"", ""},
+      {"\x84 z{}", "\x84 Z{}"},  // only a to z change
+  };
+  for (const auto& [raw, tail] : cases) EXPECT_EQ(TakeCommandTail(raw), tail) << raw;
+}
+
+TEST(IsUsageRequestTest, IsTheEmptyTailOrAQuestionMarkAlone) {
+  for (const char* tail : {"", "?", "/?"}) EXPECT_TRUE(IsUsageRequest(tail)) << tail;
+  for (const char* tail : {"/? ", "? ", "-?", "??", "MYLIST"}) {
+    EXPECT_FALSE(IsUsageRequest(tail)) << tail;
+  }
+  // Leading blanks are gone by the time the tail is tested.
+  EXPECT_TRUE(IsUsageRequest(TakeCommandTail("   /?")));
+  EXPECT_FALSE(IsUsageRequest(TakeCommandTail("/? ")));
+}
+
+TEST(SplitArgumentsTest, SplitsAtBlanksTabsAndBeforeSwitchCharacters) {
+  struct Case {
+    std::string text;
+    int maximum;
+    Arguments arguments;
+  };
+  const std::vector<Case> cases = {
+      {"MYLIST -Q", 3, {"MYLIST", "-Q"}},
+      {"MYLIST\t-Q", 3, {"MYLIST", "-Q"}},
+      {"MYLIST-Q", 3, {"MYLIST", "-Q"}},
+      {"MY-LIST.CFG", 3, {"MY", "-LIST.CFG"}},
+      {"-QMYLIST", 3, {"-QMYLIST"}},
+      {"A+B", 3, {"A", "+B"}},
+      {"--", 3, {"-", "-"}},
+      {"W/X/Y/Z", 3, {"W", "/X", "/Y"}},
+      {"A B C D E", 3, {"A", "B", "C"}},
+      {"  A \t B  ", 3, {"A", "B"}},
+      {"", 3, {}},
+      {"A B", 0, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitArguments(c.text, c.maximum), c.arguments) << c.text;
+  }
+}
+
+TEST(ParseCommandLineTest, FindsTheFileNameAndTheQuietSwitch) {
+  struct Case {
+    std::string rawTail;
+    std::string configFileName;
+    bool quiet;
+  };
+  const std::vector<Case> cases = {
+      {"mylist -q", "MYLIST", true},
+      {"MYLIST", "MYLIST", false},
+      {"-Q MYLIST", "MYLIST", true},
+      {"MYLIST/QUIET", "MYLIST", true},
+      {"MYLIST -QX", "MYLIST", true},
+      {"MYLIST-Q", "MYLIST", true},
+      {"MYLIST\t-Q", "MYLIST", true},
+      {"+Q", "+Q", false},
+      {"X Y", "Y", false},
+      {"MY-LIST.CFG", "-LIST.CFG", false},
+      {"/? ", "/?", false},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    ASSERT_EQ(ParseCommandLine(TakeCommandTail(c.rawTail), settings), CommandLineFault::None)
+        << c.rawTail;
+    EXPECT_EQ(settings.configFileName, c.configFileName) << c.rawTail;
+    EXPECT_EQ(settings.quiet, c.quiet) << c.rawTail;
+  }
+}
+
+TEST(ParseCommandLineTest, NamesTheFirstFaultByPrecedence) {
+  const std::vector<std::pair<std::string, CommandLineFault>> cases = {
+      {"X Y Z", CommandLineFault::TooManyArguments},
+      {"X -Q -Q", CommandLineFault::TooManyArguments},
+      {"-Q -Q -Q", CommandLineFault::TooManyArguments},
+      {"W/X/Y/Z", CommandLineFault::TooManyArguments},
+      {"-Q -Q", CommandLineFault::RepeatedQuietSwitch},
+      {"-Q/Q", CommandLineFault::RepeatedQuietSwitch},
+      {"-Q", CommandLineFault::NoConfigurationFile},
+      {"-QMYLIST", CommandLineFault::NoConfigurationFile},
+  };
+  for (const auto& [rawTail, fault] : cases) {
+    RunSettings settings;
+    settings.configFileName = "BEFORE";
+    EXPECT_EQ(ParseCommandLine(TakeCommandTail(rawTail), settings), fault) << rawTail;
+    EXPECT_EQ(settings.configFileName, "BEFORE") << rawTail;
+    EXPECT_FALSE(settings.quiet) << rawTail;
+  }
+}
+
+}  // namespace
+}  // namespace korviden
