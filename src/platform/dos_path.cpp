@@ -1,0 +1,227 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/posix_errors.h"
+
+namespace korviden {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void AddComponent(std::string_view component, bool mayClimbAboveStart, DosNameParts* parts) {
+  if (component.empty() || component == ".") return;
+  std::vector<std::string>& components = parts->components;
+  if (component == "..") {
+    if (!components.empty() && components.back() != "..") {
+      components.pop_back();
+    } else if (mayClimbAboveStart) {
+      components.emplace_back("..");
+    }  // above the root of a drive (or of "/") there is nothing: stay there
+    return;
+  }
+  components.emplace_back(component);
+}
+
+}  // namespace
+
+DriveMap EnvironmentDrives() {
+  return [](char drive) -> std::optional<std::string> {
+    const std::string variable = std::string("KORVIDEN_DRIVE_") + drive;
+    const char* value = std::getenv(variable.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+std::string DosUpper(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+std::string JoinHostPath(const std::string& directory, const std::string& name) {
+  if (name.empty()) return directory;
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts) {
+  parts->components.clear();
+  if (name.find('\0') != std::string_view::npos) return kBadFileName;
+  bool relativeToCurrent = false;
+  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+    std::optional<std::string> directory = drives ? drives(AsciiUpper(name[0])) : std::nullopt;
+    if (!directory || directory->empty()) return kPathNotFound;
+    parts->start = *directory;
+    // Without a current directory per drive, "X:A" and "X:\A" are the same.
+    name.remove_prefix(2);
+  } else if (!name.empty() && IsSeparator(name[0])) {
+    parts->start = "/";
+  } else {
+    parts->start = ".";
+    relativeToCurrent = true;
+  }
+  size_t begin = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || IsSeparator(name[i])) {
+      AddComponent(name.substr(begin, i - begin), relativeToCurrent, parts);
+      begin = i + 1;
+    }
+  }
+  return kNoError;
+}
+
+DosPathResolver::DosPathResolver(DriveMap drives) : drives_(std::move(drives)) {}
+
+DosError DosPathResolver::Resolve(std::string_view dosName, HostName* file) {
+  DosNameParts parts;
+  if (DosError error = SplitDosName(dosName, drives_, &parts)) return error;
+  std::string directory = parts.start;
+  if (parts.components.empty()) {
+    *file = HostName{directory, ""};
+    return kNoError;
+  }
+  for (size_t i = 0; i + 1 < parts.components.size(); ++i) {
+    std::string found;
+    if (DosError error = FindDirectory(directory, parts.components[i], &found)) return error;
+    directory = std::move(found);
+  }
+  *file = HostName{directory, parts.components.back()};
+  return kNoError;
+}
+
+DosError DosPathResolver::FindDirectory(const std::string& parent, const std::string& component,
+                                        std::string* found) {
+  struct stat status;
+  const std::string exact = JoinHostPath(parent, component);
+  int error = ENOTDIR;
+  if (stat(exact.c_str(), &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    *found = exact;
+    return kNoError;
+  }
+  // A component that exists and is no directory may still have a case
+  // variant that is one; any other failure is about the parent itself.
+  if (error != ENOENT && error != ENOTDIR) {
+    return PosixError(error, FileAction::kReading);
+  }
+  for (const std::string& variant : CaseVariants(HostName{parent, component})) {
+    const std::string path = JoinHostPath(parent, variant);
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      *found = path;
+      return kNoError;
+    }
+  }
+  return kPathNotFound;
+}
+
+std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file) {
+  std::vector<std::string> variants;
+  if (file.name.empty() || file.name == "..") return variants;
+  DirectoryIndex* index = FreshIndex(file.directory);
+  if (index == nullptr) return variants;
+  auto it = index->namesByUpper.find(DosUpper(file.name));
+  if (it == index->namesByUpper.end()) return variants;
+  for (const std::string& name : it->second) {
+    if (name != file.name) variants.push_back(name);
+  }
+  std::sort(variants.begin(), variants.end());
+  return variants;
+}
+
+void DosPathResolver::NoteCreated(const HostName& file) {
+  timespec modified;
+  DirectoryIndex* index = KnownIndex(file.directory, &modified);
+  if (index == nullptr) return;
+  std::vector<std::string>& names = index->namesByUpper[DosUpper(file.name)];
+  if (std::find(names.begin(), names.end(), file.name) == names.end()) {
+    names.push_back(file.name);
+  }
+  index->modified = modified;
+}
+
+void DosPathResolver::NoteDeleted(const std::string& directory, const std::string& name) {
+  timespec modified;
+  DirectoryIndex* index = KnownIndex(directory, &modified);
+  if (index == nullptr) return;
+  Forget(index, name);
+  index->modified = modified;
+}
+
+void DosPathResolver::NoteMissing(const std::string& directory, const std::string& name) {
+  timespec modified;
+  if (DirectoryIndex* index = KnownIndex(directory, &modified)) Forget(index, name);
+}
+
+void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
+  auto it = index->namesByUpper.find(DosUpper(name));
+  if (it == index->namesByUpper.end()) return;
+  std::vector<std::string>& names = it->second;
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  if (names.empty()) index->namesByUpper.erase(it);
+}
+
+// The index of a directory as it is now. The time is taken before the
+// directory is read, so that a change made while it is read shows up as a
+// newer time at the next look.
+DosPathResolver::DirectoryIndex* DosPathResolver::FreshIndex(const std::string& directory) {
+  struct stat status;
+  if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  auto [it, added] = indexes_.try_emplace(DirectoryKey{status.st_dev, status.st_ino});
+  DirectoryIndex& index = it->second;
+  if (added || !SameTime(index.modified, status.st_mtim)) {
+    index.modified = status.st_mtim;
+    ReadDirectory(directory, &index);
+  }
+  return &index;
+}
+
+// The index of a directory if one was built, with the directory's current
+// time; used after the platform's own changes, which must not cost a read.
+DosPathResolver::DirectoryIndex* DosPathResolver::KnownIndex(const std::string& directory,
+                                                             timespec* modified) {
+  struct stat status;
+  if (stat(directory.c_str(), &status) != 0) return nullptr;
+  auto it = indexes_.find(DirectoryKey{status.st_dev, status.st_ino});
+  if (it == indexes_.end()) return nullptr;
+  *modified = status.st_mtim;
+  return &it->second;
+}
+
+void DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex* index) {
+  ++directoryReads_;
+  index->namesByUpper.clear();
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return;  // unreadable: only exact spellings are found
+  while (const dirent* entry = readdir(stream)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    index->namesByUpper[DosUpper(name)].push_back(name);
+  }
+  closedir(stream);
+}
+
+}  // namespace korviden

@@ -1,0 +1,101 @@
+// DOS file names on a POSIX file system.
+//
+// "\" and "/" both separate components; "X:" names the directory held by the
+// environment variable KORVIDEN_DRIVE_X; "\A" starts at "/"; anything else
+// starts at the current directory. Each component is found without regard
+// to case: the spelling given first, by one system call, then among the
+// directory's entries through an index of upper-cased names. A directory is
+// read once; the index then follows the changes reported to it and is read
+// again only when the directory's modification time shows that somebody
+// else changed it. So a pass over many names in one directory stays linear.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korviden {
+
+/// The directory a drive letter (given in upper case) stands for, or nothing.
+using DriveMap = std::function<std::optional<std::string>(char drive)>;
+
+/// Drives mapped by the environment variables KORVIDEN_DRIVE_A to _Z.
+DriveMap EnvironmentDrives();
+
+/// A DOS name taken apart: where it starts and the components that follow,
+/// with empty components and "." dropped and ".." applied.
+struct DosNameParts {
+  std::string start;                    ///< ".", "/" or a drive's directory
+  std::vector<std::string> components;  ///< may begin with ".." when start is "."
+};
+
+/// Takes a DOS name apart. An unmapped drive gives kPathNotFound, a NUL
+/// character in the name kBadFileName.
+DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts);
+
+/// The name with a to z in upper case: what DOS compares.
+std::string DosUpper(std::string_view name);
+
+/// `directory` and `name` joined into one host path; an empty name gives
+/// the directory itself.
+std::string JoinHostPath(const std::string& directory, const std::string& name);
+
+/// A DOS name resolved up to its last component.
+struct HostName {
+  std::string directory;  ///< host path of the directory, every component found
+  std::string name;       ///< the last component as given; empty: the directory itself
+  std::string Path() const { return JoinHostPath(directory, name); }
+};
+
+class DosPathResolver {
+ public:
+  explicit DosPathResolver(DriveMap drives);
+
+  /// Finds the directory part of a DOS name. A directory component that is
+  /// missing or is not a directory gives kPathNotFound.
+  DosError Resolve(std::string_view dosName, HostName* file);
+
+  /// The entries of the file's directory that equal its name but for case,
+  /// the spelling given excluded, in name order.
+  std::vector<std::string> CaseVariants(const HostName& file);
+
+  /// The platform created `file` under the name as given.
+  void NoteCreated(const HostName& file);
+  /// The platform deleted the entry `name` of `directory` (exact spelling).
+  void NoteDeleted(const std::string& directory, const std::string& name);
+  /// An entry the index knew turned out not to exist.
+  void NoteMissing(const std::string& directory, const std::string& name);
+
+  /// How many times a directory was read to build an index.
+  int DirectoryReads() const { return directoryReads_; }
+
+ private:
+  struct DirectoryIndex {
+    timespec modified{};
+    std::unordered_map<std::string, std::vector<std::string>> namesByUpper;
+  };
+  using DirectoryKey = std::pair<dev_t, ino_t>;
+
+  DirectoryIndex* FreshIndex(const std::string& directory);
+  DirectoryIndex* KnownIndex(const std::string& directory, timespec* modified);
+  void ReadDirectory(const std::string& directory, DirectoryIndex* index);
+  void Forget(DirectoryIndex* index, const std::string& name);
+  DosError FindDirectory(const std::string& parent, const std::string& component,
+                         std::string* found);
+
+  DriveMap drives_;
+  std::map<DirectoryKey, DirectoryIndex> indexes_;
+  int directoryReads_ = 0;
+};
+
+}  // namespace korviden

@@ -1,0 +1,42 @@
+// The free-memory figure: how many bytes this process can still allocate.
+//
+// The system's available memory (MemAvailable of /proc/meminfo), lowered to
+// the room left under the address-space and data-size limits of the process,
+// never negative and capped at 2,147,483,647, the largest figure the program
+// can take.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace korviden {
+
+inline constexpr int64_t kFreeMemoryCap = 2147483647;
+
+/// What the figure is made of, all in bytes.
+struct MemoryFigures {
+  std::optional<int64_t> available;          ///< the system's available memory
+  std::optional<int64_t> addressSpaceLimit;  ///< nothing when unlimited
+  int64_t addressSpaceUsed = 0;              ///< the process's virtual size
+  std::optional<int64_t> dataLimit;          ///< nothing when unlimited
+  int64_t dataUsed = 0;                      ///< the process's data and stack size
+};
+
+/// The free-memory figure from its parts.
+int64_t FreeMemoryFrom(const MemoryFigures& figures);
+
+/// The MemAvailable line of /proc/meminfo, in bytes.
+std::optional<int64_t> ParseMemAvailable(std::string_view meminfo);
+
+/// The virtual size and the data size of /proc/self/statm, in pages.
+struct StatmPages {
+  int64_t size = 0;
+  int64_t data = 0;
+};
+std::optional<StatmPages> ParseStatm(std::string_view statm);
+
+/// The figures of this process and system, as they are now.
+MemoryFigures MeasureMemory();
+
+}  // namespace korviden

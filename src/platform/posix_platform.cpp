@@ -1,0 +1,355 @@
+#include "platform/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/memory.h"
+#include "platform/posix_errors.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace korviden {
+
+namespace {
+
+// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
+// system in one write at Close.
+constexpr size_t kWriteBufferBytes = 4096;
+
+// A signal that arrives just before a sleep begins is noticed after at most
+// this long.
+constexpr uint64_t kLongestSleepMs = 100;
+
+void IgnoreSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Hands every byte to the file; 0 or the errno of the failure. A write that
+// stores nothing at all counts as a full disk.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t stored = write(fd, bytes.data(), bytes.size());
+    if (stored < 0 && errno == EINTR) continue;
+    if (stored < 0) return errno;
+    if (stored == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(stored));
+  }
+  return 0;
+}
+
+// Standard output and error: a reader that is slow is waited for, one that
+// has gone away loses the rest of the bytes.
+void WriteStream(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t stored = write(fd, bytes.data(), bytes.size());
+    if (stored > 0) {
+      bytes.remove_prefix(static_cast<size_t>(stored));
+    } else if (stored < 0 && errno == EINTR) {
+      continue;
+    } else if (stored < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+    } else {
+      return;
+    }
+  }
+}
+
+DosError FlushPending(int fd, std::string* pending) {
+  if (pending->empty()) return kNoError;
+  const int error = WriteAll(fd, *pending);
+  pending->clear();
+  return error == 0 ? kNoError : PosixError(error, FileAction::kWriting);
+}
+
+// Files are opened without blocking, so that a FIFO under a file's name
+// cannot hang the run; what is kept is then made blocking again.
+bool KeepBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// No spelling of the name was there: a missing file, or, when the directory
+// itself is gone (or a drive names one that never was), a missing path.
+DosError NotFound(const std::string& directory) {
+  struct stat status;
+  const bool there = stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return there ? kFileNotFound : kPathNotFound;
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : PosixPlatform(EnvironmentDrives()) {}
+
+PosixPlatform::PosixPlatform(DriveMap drives) : resolver_(std::move(drives)) {
+  IgnoreSignal(SIGPIPE);
+  IgnoreSignal(SIGXFSZ);
+  InstallSignalHandlers();
+}
+
+PosixPlatform::~PosixPlatform() {
+  CloseAllFiles();
+}
+
+std::optional<std::string> PosixPlatform::GetEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int64_t PosixPlatform::FreeMemory() {
+  return FreeMemoryFrom(MeasureMemory());
+}
+
+// --- Files -------------------------------------------------------------------
+
+FileId PosixPlatform::Register(int fd, bool writing) {
+  const FileId id = nextId_++;
+  files_[id] = OpenFile{fd, writing, {}};
+  return id;
+}
+
+// The name as given, else the first of its case variants that opens.
+DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  *fd = open(file.Path().c_str(), kFlags);
+  if (*fd >= 0) return kNoError;
+  if (errno != ENOENT) return PosixError(errno, FileAction::kReading);
+  for (const std::string& variant : resolver_.CaseVariants(file)) {
+    *fd = open(JoinHostPath(file.directory, variant).c_str(), kFlags);
+    if (*fd >= 0) return kNoError;
+    if (errno != ENOENT) return PosixError(errno, FileAction::kReading);
+    resolver_.NoteMissing(file.directory, variant);
+  }
+  return NotFound(file.directory);
+}
+
+DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
+  HostName host;
+  if (DosError error = resolver_.Resolve(name, &host)) return error;
+  int fd = -1;
+  if (DosError error = OpenFirstSpelling(host, &fd)) return error;
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    close(fd);
+    return PosixError(error, FileAction::kReading);
+  }
+  // Directories, FIFOs and sockets cannot be read at a position.
+  const bool readable =
+      S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+  if (!readable || !KeepBlocking(fd)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  *file = Register(fd, false);
+  return kNoError;
+}
+
+DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
+                               size_t* got) {
+  *got = 0;
+  auto it = files_.find(file);
+  if (it == files_.end() || it->second.writing) return kAccessDenied;
+  char* into = static_cast<char*>(buffer);
+  while (*got < length) {
+    const uint64_t at = offset + *got;
+    // No file reaches this far, so the read is past its end.
+    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
+    const ssize_t n = pread(it->second.fd, into + *got, length - *got, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return PosixError(errno, FileAction::kReading);
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return kNoError;
+}
+
+DosError PosixPlatform::CreateWrite(std::string_view name, FileId* file) {
+  HostName host;
+  if (DosError error = resolver_.Resolve(name, &host)) return error;
+  // One file per name, whatever the case: an old "12.hdr" goes before
+  // "12.HDR" is made. A directory of such a name is no file and stays.
+  for (const std::string& variant : resolver_.CaseVariants(host)) {
+    const std::string path = JoinHostPath(host.directory, variant);
+    if (IsDirectory(path)) continue;
+    if (unlink(path.c_str()) == 0) {
+      resolver_.NoteDeleted(host.directory, variant);
+    } else if (errno == ENOENT) {
+      resolver_.NoteMissing(host.directory, variant);
+    } else {
+      return PosixError(errno, FileAction::kWriting);
+    }
+  }
+  const int fd = open(host.Path().c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    // With O_CREAT, ENOENT can only mean that the directory went away.
+    return errno == ENOENT ? kPathNotFound : PosixError(errno, FileAction::kWriting);
+  }
+  resolver_.NoteCreated(host);
+  struct stat status;
+  const bool writable =
+      fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISCHR(status.st_mode));
+  if (!writable || !KeepBlocking(fd)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  *file = Register(fd, true);
+  return kNoError;
+}
+
+DosError PosixPlatform::Write(FileId file, std::string_view bytes) {
+  auto it = files_.find(file);
+  if (it == files_.end() || !it->second.writing) return kAccessDenied;
+  OpenFile& entry = it->second;
+  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
+    entry.pending.append(bytes);
+    return kNoError;
+  }
+  if (DosError error = FlushPending(entry.fd, &entry.pending)) return error;
+  if (bytes.size() < kWriteBufferBytes) {
+    entry.pending.assign(bytes);
+    return kNoError;
+  }
+  const int error = WriteAll(entry.fd, bytes);
+  return error == 0 ? kNoError : PosixError(error, FileAction::kWriting);
+}
+
+DosError PosixPlatform::Close(FileId file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return kNoError;
+  OpenFile entry = std::move(it->second);
+  files_.erase(it);
+  DosError result = entry.writing ? FlushPending(entry.fd, &entry.pending) : kNoError;
+  // After EINTR the descriptor is closed all the same (Linux); nothing to redo.
+  if (close(entry.fd) != 0 && errno != EINTR && result == kNoError) {
+    result = PosixError(errno, entry.writing ? FileAction::kWriting : FileAction::kReading);
+  }
+  return result;
+}
+
+void PosixPlatform::CloseAllFiles() {
+  while (!files_.empty()) Close(files_.begin()->first);
+}
+
+DosError PosixPlatform::Delete(std::string_view name) {
+  HostName host;
+  if (DosError error = resolver_.Resolve(name, &host)) return error;
+  // The variants are looked up before anything is deleted, while the index
+  // can still tell the platform's own changes from anybody else's.
+  const std::vector<std::string> variants = resolver_.CaseVariants(host);
+  bool deleted = false;
+  bool directoryMet = false;  // a directory of the name is no file, and stays
+  DosError failure = kNoError;
+  if (unlink(host.Path().c_str()) == 0) {
+    deleted = true;
+    resolver_.NoteDeleted(host.directory, host.name);
+  } else if (errno == EISDIR) {
+    directoryMet = true;
+  } else if (errno != ENOENT) {
+    failure = PosixError(errno, FileAction::kWriting);
+  }
+  for (const std::string& variant : variants) {
+    const std::string path = JoinHostPath(host.directory, variant);
+    if (IsDirectory(path)) {
+      directoryMet = true;
+    } else if (unlink(path.c_str()) == 0) {
+      deleted = true;
+      resolver_.NoteDeleted(host.directory, variant);
+    } else if (errno == ENOENT) {
+      resolver_.NoteMissing(host.directory, variant);
+    } else if (failure == kNoError) {
+      failure = PosixError(errno, FileAction::kWriting);
+    }
+  }
+  if (failure != kNoError) return failure;
+  if (deleted) return kNoError;
+  return directoryMet ? kAccessDenied : NotFound(host.directory);
+}
+
+// --- Time --------------------------------------------------------------------
+
+uint64_t PosixPlatform::MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void PosixPlatform::SleepUntil(uint64_t deadline) {
+  for (;;) {
+    if (korviden::PendingSignal() != 0) return;
+    const uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    const uint64_t ms = std::min(deadline - now, kLongestSleepMs);
+    timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);  // cut short by a signal: looked at next round
+  }
+}
+
+// --- Terminal, keyboard and signals -----------------------------------------
+
+Terminal& PosixPlatform::TheTerminal() {
+  if (!terminal_) terminal_ = Terminal::Open();
+  return *terminal_;
+}
+
+bool PosixPlatform::KeyWaiting() {
+  return TheTerminal().KeyWaiting();
+}
+std::optional<Key> PosixPlatform::TakeKey() {
+  return TheTerminal().TakeKey();
+}
+void PosixPlatform::FlushKeyboard() {
+  TheTerminal().FlushKeyboard();
+}
+
+void PosixPlatform::WriteStdout(std::string_view bytes) {
+  WriteStream(STDOUT_FILENO, bytes);
+}
+void PosixPlatform::WriteStderr(std::string_view bytes) {
+  WriteStream(STDERR_FILENO, bytes);
+}
+
+bool PosixPlatform::HasTerminal() {
+  return TheTerminal().CanPaint();
+}
+bool PosixPlatform::IsMonochromeDisplay() {
+  return TheTerminal().IsMonochrome();
+}
+void PosixPlatform::PresentScreen(const ScreenImage& image) {
+  TheTerminal().Present(image);
+}
+
+// A terminal never opened has nothing to restore.
+void PosixPlatform::RestoreTerminal() {
+  if (terminal_) terminal_->Restore();
+}
+
+int PosixPlatform::PendingSignal() {
+  return korviden::PendingSignal();
+}
+
+void PosixPlatform::DieBySignal(int signal) {
+  CloseAllFiles();
+  RestoreTerminal();
+  korviden::DieBySignal(signal);
+}
+
+}  // namespace korviden

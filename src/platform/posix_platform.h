@@ -1,0 +1,81 @@
+// The platform on a POSIX system: DOS names on the host file system, the
+// environment, /proc for the free-memory figure, the monotonic clock, and
+// standard output; the terminal, the keyboard and signals are the
+// Terminal's and the signal module's.
+//
+// Files written are buffered per file and reach the disk at the latest when
+// closed. Host files are opened read-only, unlocked, and never written.
+// SIGPIPE and SIGXFSZ are ignored from construction on, so that a closed
+// standard output drops bytes and an exceeded file-size limit comes back as
+// a disk-full error instead of ending the process.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+class Terminal;
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform();
+  /// For tests: drives from `drives` in place of the environment.
+  explicit PosixPlatform(DriveMap drives);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  std::optional<std::string> GetEnvironment(std::string_view name) override;
+  int64_t FreeMemory() override;
+
+  DosError OpenRead(std::string_view name, FileId* file) override;
+  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
+  DosError CreateWrite(std::string_view name, FileId* file) override;
+  DosError Write(FileId file, std::string_view bytes) override;
+  DosError Close(FileId file) override;
+  void CloseAllFiles() override;
+  DosError Delete(std::string_view name) override;
+
+  uint64_t MonotonicMs() override;
+  void SleepUntil(uint64_t deadline) override;
+
+  bool KeyWaiting() override;
+  std::optional<Key> TakeKey() override;
+  void FlushKeyboard() override;
+
+  void WriteStdout(std::string_view bytes) override;
+  void WriteStderr(std::string_view bytes) override;
+  bool HasTerminal() override;
+  bool IsMonochromeDisplay() override;
+  void PresentScreen(const ScreenImage& image) override;
+  void RestoreTerminal() override;
+
+  int PendingSignal() override;
+  [[noreturn]] void DieBySignal(int signal) override;
+
+  /// How many times a directory was read to find a name by case.
+  int DirectoryReads() const { return resolver_.DirectoryReads(); }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    bool writing = false;
+    std::string pending;  ///< written bytes not yet handed to the system
+  };
+
+  Terminal& TheTerminal();
+  FileId Register(int fd, bool writing);
+  DosError OpenFirstSpelling(const HostName& file, int* fd);
+
+  DosPathResolver resolver_;
+  std::map<FileId, OpenFile> files_;
+  FileId nextId_ = 1;
+  std::unique_ptr<Terminal> terminal_;  ///< opened at the first use
+};
+
+}  // namespace korviden

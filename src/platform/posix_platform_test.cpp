@@ -1,0 +1,445 @@
+#include "platform/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/memory.h"
+#include "platform/posix_errors.h"
+
+namespace korviden {
+namespace {
+
+// A temporary directory, made the current one for the test's duration.
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/korviden-posix-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    oldDirectory_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldDirectory_);
+    std::filesystem::remove_all(root_);
+  }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
+  }
+  void MakeDirectory(const std::string& name) {
+    std::filesystem::create_directories(root_ + "/" + name);
+  }
+  std::string Contents(const std::string& name) {
+    std::ifstream in(root_ + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  std::vector<std::string> Listing(const std::string& directory = "") {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/" + directory)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The whole file as the platform reads it, or the error of opening it.
+  DosError ReadWhole(std::string_view name, std::string* bytes) {
+    FileId file;
+    if (DosError error = platform_.OpenRead(name, &file)) return error;
+    char buffer[256];
+    size_t got = 0;
+    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
+    bytes->assign(buffer, got);
+    platform_.Close(file);
+    return error;
+  }
+  DosError WriteWhole(std::string_view name, std::string_view bytes) {
+    FileId file;
+    if (DosError error = platform_.CreateWrite(name, &file)) return error;
+    if (DosError error = platform_.Write(file, bytes)) return error;
+    return platform_.Close(file);
+  }
+
+  std::string root_;
+  std::filesystem::path oldDirectory_;
+  PosixPlatform platform_{[this](char drive) -> std::optional<std::string> {
+    if (drive == 'D') return root_;
+    if (drive == 'M') return root_ + "/gone";
+    return std::nullopt;
+  }};
+};
+
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+TEST_F(PosixPlatformTest, OpensDosNames) {
+  MakeFile("top.dat", "top");
+  MakeFile("UPPER.DAT", "upper");
+  MakeDirectory("Sub/Deep");
+  MakeFile("Sub/File.Txt", "sub-file");
+  MakeFile("Sub/Deep/Note.txt", "deep");
+  MakeDirectory("plain");
+  MakeFile("notadir", "x");
+  const std::string here = std::filesystem::path(root_).filename();
+  struct Case {
+    std::string name;
+    DosError error;
+    std::string bytes;
+  } const cases[] = {
+      {"top.dat", kNoError, "top"},
+      {"TOP.DAT", kNoError, "top"},
+      {"Top.Dat", kNoError, "top"},
+      {"upper.dat", kNoError, "upper"},
+      {"sub\\file.txt", kNoError, "sub-file"},
+      {"SUB/FILE.TXT", kNoError, "sub-file"},
+      {"sub/deep\\NOTE.TXT", kNoError, "deep"},
+      {"d:\\SUB\\FILE.TXT", kNoError, "sub-file"},
+      {"D:sub\\file.txt", kNoError, "sub-file"},
+      {"D:/Sub//File.Txt", kNoError, "sub-file"},
+      {"sub\\deep\\..\\file.txt", kNoError, "sub-file"},
+      {"sub\\.\\\\file.txt", kNoError, "sub-file"},
+      {"..\\" + DosUpper(here) + "\\TOP.DAT", kNoError, "top"},
+      {"D:\\..\\..\\TOP.DAT", kNoError, "top"},  // nothing above a drive's root
+      {DosUpper(Backslashed(root_)) + "\\TOP.DAT", kNoError, "top"},
+      {"missing.dat", kFileNotFound, ""},
+      {"sub\\missing.txt", kFileNotFound, ""},
+      {"nodir\\top.dat", kPathNotFound, ""},
+      {"notadir\\x", kPathNotFound, ""},
+      {"q:\\top.dat", kPathNotFound, ""},
+      {"m:\\top.dat", kPathNotFound, ""},  // a drive whose directory is missing
+      {"plain", kAccessDenied, ""},
+      {"sub\\", kAccessDenied, ""},
+      {"d:\\", kAccessDenied, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
+TEST_F(PosixPlatformTest, ReadsAtPositionsUpToTheEnd) {
+  MakeFile("ten.dat", "0123456789");
+  FileId file;
+  ASSERT_EQ(platform_.OpenRead("TEN.DAT", &file), kNoError);
+  char buffer[16];
+  size_t got = 99;
+  struct Case {
+    uint64_t offset;
+    size_t length;
+    std::string bytes;
+  } const cases[] = {
+      {0, 10, "0123456789"}, {5, 10, "56789"},        {9, 1, "9"}, {10, 4, ""},
+      {1ull << 62, 4, ""},   {UINT64_MAX - 1, 4, ""}, {3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(platform_.ReadAt(file, c.offset, buffer, c.length, &got), kNoError);
+    EXPECT_EQ(std::string(buffer, got), c.bytes);
+  }
+  platform_.Close(file);
+}
+
+TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((root_ + "/pipe.dat").c_str(), 0600), 0);
+  FileId file;
+  EXPECT_EQ(platform_.OpenRead("PIPE.DAT", &file), kAccessDenied);
+  EXPECT_EQ(platform_.CreateWrite("pipe.dat", &file), kAccessDenied);
+}
+
+TEST_F(PosixPlatformTest, DeleteRemovesEveryCaseVariant) {
+  MakeFile("12.hdr", "a");
+  MakeFile("12.Hdr", "b");
+  MakeFile("13.HDR", "c");
+  MakeDirectory("Sub");
+  MakeFile("Sub/x.hdr", "d");
+  EXPECT_EQ(platform_.Delete("12.HDR"), kNoError);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"13.HDR", "Sub"}));
+  EXPECT_EQ(platform_.Delete("12.HDR"), kFileNotFound);
+  EXPECT_EQ(platform_.Delete("sub\\X.HDR"), kNoError);
+  EXPECT_EQ(Listing("Sub"), std::vector<std::string>{});
+  EXPECT_EQ(platform_.Delete("nodir\\13.HDR"), kPathNotFound);
+  EXPECT_EQ(platform_.Delete("M:13.HDR"), kPathNotFound);
+  EXPECT_EQ(platform_.Delete("Sub"), kAccessDenied);  // a directory is no file
+  EXPECT_EQ(platform_.Delete("SUB"), kAccessDenied);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"13.HDR", "Sub"}));
+}
+
+TEST_F(PosixPlatformTest, CreateWriteReplacesCaseVariantsWithTheNameAsGiven) {
+  MakeFile("12.hdr", "old lower");
+  MakeFile("12.Hdr", "old mixed");
+  EXPECT_EQ(WriteWhole("12.HDR", "new"), kNoError);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"12.HDR"});
+  EXPECT_EQ(Contents("12.HDR"), "new");
+
+  EXPECT_EQ(WriteWhole("12.HDR", "shorter"), kNoError);  // truncated, not appended
+  EXPECT_EQ(WriteWhole("12.HDR", "ab"), kNoError);
+  EXPECT_EQ(Contents("12.HDR"), "ab");
+
+  MakeDirectory("13.hdr");  // a directory of that name is left alone
+  EXPECT_EQ(WriteWhole("13.HDR", "x"), kNoError);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"12.HDR", "13.HDR", "13.hdr"}));
+
+  FileId file;
+  EXPECT_EQ(platform_.CreateWrite("nodir\\14.HDR", &file), kPathNotFound);
+  EXPECT_EQ(platform_.CreateWrite("13.hdr", &file), kAccessDenied);
+}
+
+// The area pass deletes and writes thousands of names in one directory: the
+// directory must be read once, not once per name.
+TEST_F(PosixPlatformTest, AreaPassReadsTheDirectoryOnce) {
+  constexpr int kAreas = 3000;
+  for (int area = 1; area <= kAreas; area += 3) MakeFile(std::to_string(area) + ".hdr", "old");
+  std::vector<std::string> expected;
+  for (int area = 1; area <= kAreas; ++area) {
+    const std::string name = std::to_string(area) + ".HDR";
+    platform_.Delete(name);
+    if (area % 2 == 0) {
+      ASSERT_EQ(WriteWhole(name, "new"), kNoError);
+      expected.push_back(name);
+    }
+  }
+  EXPECT_EQ(platform_.DirectoryReads(), 1);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(), expected);
+}
+
+TEST_F(PosixPlatformTest, SeesFilesChangedBySomebodyElse) {
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 1 January 2000
+  ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), old, 0), 0);
+  std::string bytes;
+  EXPECT_EQ(ReadWhole("NEW.DAT", &bytes), kFileNotFound);
+  MakeFile("new.dat", "arrived");
+  EXPECT_EQ(ReadWhole("NEW.DAT", &bytes), kNoError);
+  EXPECT_EQ(bytes, "arrived");
+  std::filesystem::remove(root_ + "/new.dat");
+  EXPECT_EQ(ReadWhole("NEW.DAT", &bytes), kFileNotFound);
+}
+
+TEST_F(PosixPlatformTest, WritesReachTheFileWholeAndInOrder) {
+  std::string expected;
+  FileId file;
+  ASSERT_EQ(platform_.CreateWrite("big.hdr", &file), kNoError);
+  for (int i = 0; i < 10; ++i) {
+    const std::string piece(1000, static_cast<char>('a' + i));
+    ASSERT_EQ(platform_.Write(file, piece), kNoError);
+    expected += piece;
+  }
+  const std::string large(9000, 'Z');  // more than the buffer at once
+  ASSERT_EQ(platform_.Write(file, large), kNoError);
+  expected += large;
+  ASSERT_EQ(platform_.Write(file, "tail\r\n"), kNoError);
+  expected += "tail\r\n";
+  EXPECT_EQ(platform_.Close(file), kNoError);
+  EXPECT_EQ(Contents("big.hdr"), expected);
+}
+
+TEST_F(PosixPlatformTest, FileIdsAreNeverReused) {
+  MakeFile("a.dat", "a");
+  FileId first, second, third;
+  ASSERT_EQ(platform_.OpenRead("A.DAT", &first), kNoError);
+  ASSERT_EQ(platform_.Close(first), kNoError);
+  ASSERT_EQ(platform_.OpenRead("A.DAT", &second), kNoError);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(platform_.Close(first), kNoError);  // already closed: ignored
+  EXPECT_EQ(platform_.Close(12345), kNoError);
+  char byte;
+  size_t got;
+  EXPECT_EQ(platform_.ReadAt(second, 0, &byte, 1, &got), kNoError);
+  EXPECT_EQ(platform_.ReadAt(first, 0, &byte, 1, &got), kAccessDenied);
+  EXPECT_EQ(platform_.Write(second, "x"), kAccessDenied);  // opened for reading
+  ASSERT_EQ(platform_.CreateWrite("b.hdr", &third), kNoError);
+  EXPECT_EQ(platform_.ReadAt(third, 0, &byte, 1, &got), kAccessDenied);
+  platform_.CloseAllFiles();
+}
+
+TEST_F(PosixPlatformTest, CloseAllFilesKeepsWhatWasWritten) {
+  FileId one, two;
+  ASSERT_EQ(platform_.CreateWrite("1.HDR", &one), kNoError);
+  ASSERT_EQ(platform_.CreateWrite("2.HDR", &two), kNoError);
+  ASSERT_EQ(platform_.Write(one, "first"), kNoError);
+  ASSERT_EQ(platform_.Write(two, "second"), kNoError);
+  platform_.CloseAllFiles();
+  EXPECT_EQ(Contents("1.HDR"), "first");
+  EXPECT_EQ(Contents("2.HDR"), "second");
+  EXPECT_EQ(platform_.Close(one), kNoError);
+  EXPECT_EQ(platform_.Write(two, "more"), kAccessDenied);
+}
+
+// A file-size limit stands in for a full disk: the process must get 61 back
+// (not die of SIGXFSZ), and the file keeps what fitted. Runs in a child.
+void WritePastTheFileSizeLimit() {
+  const rlimit limit{1000, 1000};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  PosixPlatform platform;
+  FileId file;
+  platform.CreateWrite("header.hdr", &file);
+  const DosError buffered = platform.Write(file, std::string(1296, 'h'));
+  const DosError closed = platform.Close(file);
+  platform.CreateWrite("large.hdr", &file);
+  const DosError direct = platform.Write(file, std::string(10000, 'l'));
+  platform.Close(file);
+  std::fprintf(stderr, "write %d close %d size %lld direct %d", buffered, closed,
+               static_cast<long long>(std::filesystem::file_size("header.hdr")), direct);
+  std::exit(0);
+}
+
+TEST_F(PosixPlatformTest, DiskFullIsReportedAsError61) {
+  EXPECT_EXIT(WritePastTheFileSizeLimit(), ::testing::ExitedWithCode(0),
+              "write 0 close 61 size 1000 direct 61");
+}
+
+void WriteToAClosedPipe() {
+  int ends[2];
+  if (pipe(ends) != 0) std::exit(2);
+  close(ends[0]);
+  dup2(ends[1], STDOUT_FILENO);
+  PosixPlatform platform;
+  platform.WriteStdout("nobody reads this\r\n");
+  std::fprintf(stderr, "survived");
+  std::exit(0);
+}
+
+TEST_F(PosixPlatformTest, ClosedStandardOutputDropsBytes) {
+  EXPECT_EXIT(WriteToAClosedPipe(), ::testing::ExitedWithCode(0), "survived");
+}
+
+TEST_F(PosixPlatformTest, WritesStandardOutputByteForByte) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  const std::string bytes("a\0b\r\n\xff\x80", 7);
+  platform_.WriteStdout(bytes);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(ends[1]);
+  char buffer[64];
+  const ssize_t got = read(ends[0], buffer, sizeof buffer);
+  close(ends[0]);
+  EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), bytes);
+}
+
+TEST_F(PosixPlatformTest, SleepsUntilTheDeadline) {
+  const uint64_t deadline = platform_.MonotonicMs() + 30;
+  platform_.SleepUntil(deadline);
+  EXPECT_GE(platform_.MonotonicMs(), deadline);
+  platform_.SleepUntil(0);  // long past: returns at once
+}
+
+void SleepWithASignalPending() {
+  PosixPlatform platform;
+  raise(SIGTERM);
+  const uint64_t start = platform.MonotonicMs();
+  platform.SleepUntil(start + 60000);
+  std::fprintf(stderr, "pending %d short %d", platform.PendingSignal(),
+               platform.MonotonicMs() - start < 5000);
+  std::exit(0);
+}
+
+TEST_F(PosixPlatformTest, PendingSignalCutsASleepShort) {
+  EXPECT_EXIT(SleepWithASignalPending(), ::testing::ExitedWithCode(0), "pending 15 short 1");
+}
+
+TEST_F(PosixPlatformTest, EnvironmentComesFromGetenv) {
+  setenv("KORVIDEN_TEST_VALUE", "node 7", 1);
+  EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), "node 7");
+  unsetenv("KORVIDEN_TEST_VALUE");
+  EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), std::nullopt);
+}
+
+TEST(PosixError, MapsErrnoToDosNumbers) {
+  struct Case {
+    int error;
+    DosError reading;
+    DosError writing;
+  } const cases[] = {
+      {ENOENT, 53, 53},       {ENOTDIR, 76, 76}, {EACCES, 75, 75}, {EPERM, 75, 75},
+      {EROFS, 75, 75},        {EISDIR, 75, 75},  {EAGAIN, 70, 70}, {EWOULDBLOCK, 70, 70},
+      {ETXTBSY, 70, 70},      {EBUSY, 70, 70},   {ENOSPC, 61, 61}, {EDQUOT, 61, 61},
+      {EFBIG, 61, 61},        {EIO, 57, 57},     {EMFILE, 67, 67}, {ENFILE, 67, 67},
+      {ENAMETOOLONG, 64, 64}, {EINVAL, 64, 64},  {ELOOP, 64, 64},  {ENXIO, 53, 75},
+      {ENOMEM, 53, 75},       {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(PosixError(c.error, FileAction::kReading), c.reading);
+    EXPECT_EQ(PosixError(c.error, FileAction::kWriting), c.writing);
+  }
+}
+
+TEST(FreeMemory, IsTheSmallestRoomLeftAndCapped) {
+  constexpr int64_t kMega = 1024 * 1024;
+  struct Case {
+    MemoryFigures figures;
+    int64_t free;
+  } const cases[] = {
+      {{1000 * kMega, std::nullopt, 0, std::nullopt, 0}, 1000 * kMega},
+      {{8192 * kMega, std::nullopt, 0, std::nullopt, 0}, kFreeMemoryCap},
+      {{1000 * kMega, 100 * kMega, 60 * kMega, std::nullopt, 0}, 40 * kMega},
+      {{1000 * kMega, std::nullopt, 0, 50 * kMega, 20 * kMega}, 30 * kMega},
+      {{1000 * kMega, 100 * kMega, 60 * kMega, 50 * kMega, 20 * kMega}, 30 * kMega},
+      {{1000 * kMega, std::nullopt, 0, 10 * kMega, 12 * kMega}, 0},
+      {{-5, std::nullopt, 0, std::nullopt, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FreeMemoryFrom(c.figures), c.free);
+}
+
+TEST(FreeMemory, ReadsProcFiles) {
+  EXPECT_EQ(ParseMemAvailable("MemTotal:       16000000 kB\n"
+                              "MemFree:         1000000 kB\n"
+                              "MemAvailable:    2500000 kB\n"),
+            2500000LL * 1024);
+  EXPECT_EQ(ParseMemAvailable("MemTotal: 1 kB\nMemFree: 1 kB\n"), std::nullopt);
+  EXPECT_EQ(ParseMemAvailable("MemAvailable: lots\n"), std::nullopt);
+  const std::optional<StatmPages> pages = ParseStatm("5000 300 200 10 0 1200 0\n");
+  ASSERT_TRUE(pages.has_value());
+  EXPECT_EQ(pages->size, 5000);
+  EXPECT_EQ(pages->data, 1200);
+  EXPECT_EQ(ParseStatm("5000 300"), std::nullopt);
+}
+
+// Runs in a child: the room under a new address-space limit is the figure.
+void MeasureUnderAnAddressSpaceLimit() {
+  constexpr int64_t kRoom = 64 * 1024 * 1024;
+  std::ifstream in("/proc/self/statm");
+  std::stringstream statm;
+  statm << in.rdbuf();
+  const int64_t used = ParseStatm(statm.str()).value().size * sysconf(_SC_PAGESIZE);
+  rlimit limit;
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(used + kRoom);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+  const int64_t room = FreeMemoryFrom(MeasureMemory());
+  std::fprintf(stderr, "in range %d", room > kRoom / 2 && room <= kRoom);
+  std::exit(0);
+}
+
+TEST(FreeMemory, FollowsTheAddressSpaceLimit) {
+  PosixPlatform platform;
+  const int64_t free = platform.FreeMemory();
+  EXPECT_GT(free, 0);
+  EXPECT_LE(free, kFreeMemoryCap);
+  EXPECT_EXIT(MeasureUnderAnAddressSpaceLimit(), ::testing::ExitedWithCode(0), "in range 1");
+}
+
+}  // namespace
+}  // namespace korviden
