@@ -14,7 +14,8 @@ bool IsLeapYear(int year);
 
 /// The date text (8 or 10 characters) of the day number held by the two
 /// stored bytes, in the layout named by `format` (matched in any case); the
-/// empty text for a name that is none of the eight.
+/// empty text for a name that is none of the eight. Day numbers 1 to 29219,
+/// which the host does not write, give the dates they stand for (1900 to 1979).
 std::string FormatHostDate(const uint8_t day[2], std::string_view format);
 
 }  // namespace korviden

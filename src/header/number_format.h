@@ -8,6 +8,8 @@
 namespace korviden {
 
 /// The text of `value` in `width` characters (the empty text for width <= 0).
+/// A fraction is first rounded to the nearest whole number, halves away from
+/// zero; NaN and the infinities show as 0.
 std::string FormatNumber(double value, int width);
 
 }  // namespace korviden
