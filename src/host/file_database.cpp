@@ -1,0 +1,232 @@
+// ALLFILES.DAT: a 316-byte header record of which only recordCount (signed
+// 32-bit at offset 8) is read, then file records of 316 bytes, record k
+// (from 1) at offset 316 * k. The fields of a file record that are read
+// (0-based offsets, little-endian):
+//
+//   offset  size    field
+//   0       4       recordMark: the record takes part only when it is 0
+//   4       4       fileSize, signed
+//   8       1 + 12  fileName: length byte, then the characters
+//   21      1       markByte: not 0 marks the file
+//   36      2       fileDate, an unsigned host day number
+//   38      4       tieBreakValue, signed
+//   42      2       lastAccessDate, only copied
+//   78      1 + 75  description: length byte, then the characters
+//   156     2       flagWord: bit 0x40 flags the file
+//   158     2       downloadCount, signed
+//   162     2       areaNumber, signed
+//
+// The scan reads whole records in large blocks, so that a big database
+// costs few reads, while the memory used stays one block whatever its size.
+#include "host/file_database.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/byte_order.h"
+
+namespace korviden {
+
+namespace {
+
+constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
+
+constexpr size_t kRecordCountOffset = 8;
+constexpr size_t kHeaderBytesRead = 12;
+
+constexpr size_t kRecordMarkOffset = 0;
+constexpr size_t kFileSizeOffset = 4;
+constexpr size_t kFileNameOffset = 8;
+constexpr size_t kMarkByteOffset = 21;
+constexpr size_t kFileDateOffset = 36;
+constexpr size_t kTieBreakValueOffset = 38;
+constexpr size_t kLastAccessDateOffset = 42;
+constexpr size_t kDescriptionOffset = 78;
+constexpr size_t kFlagWordOffset = 156;
+constexpr size_t kDownloadCountOffset = 158;
+constexpr size_t kAreaNumberOffset = 162;
+
+constexpr uint16_t kFlaggedBit = 0x40;
+
+/// Records read at once: as many whole records as fit in 1 MiB.
+constexpr size_t kRecordsPerBlock = (size_t{1} << 20) / kFileRecordSize;
+
+using NameField = std::array<char, kFileNameLength>;
+
+/// The valid characters of `text` (at most `width`), padded with blanks.
+void CopyPadded(const char* text, uint8_t length, size_t width, char* field) {
+  const size_t valid = std::min<size_t>(length, width);
+  std::memcpy(field, text, valid);
+  std::memset(field + valid, ' ', width - valid);
+}
+
+NameField MakeNameField(const FileRecord& record) {
+  NameField field;
+  CopyPadded(record.fileName, record.fileNameLength, kFileNameLength, field.data());
+  return field;
+}
+
+bool IsEligible(const FileRecord& record, const RunSettings& settings) {
+  if (record.markByte != 0 && !settings.allowMarkedFiles) return false;
+  if ((record.flagWord & kFlaggedBit) != 0 && !settings.allowFlaggedFiles) return false;
+  return true;
+}
+
+/// A later day wins; on the same day the stored file gives way unless its
+/// tie-break value is greater, so of equal files the later record wins.
+bool ReplacesNewest(const FileRecord& record, const FileSummary& newest) {
+  const uint16_t storedDate = DecodeFixed16(newest.fileDate);
+  if (record.fileDate != storedDate) return record.fileDate > storedDate;
+  return newest.tieBreakValue <= record.tieBreakValue;
+}
+
+bool ReplacesPopular(const FileRecord& record, const FileSummary& popular) {
+  return popular.downloadCount <= record.downloadCount;
+}
+
+void FillSummary(const FileRecord& record, const NameField& name, FileSummary& summary) {
+  summary.fileSize = record.fileSize;
+  std::memcpy(summary.fileName, name.data(), kFileNameLength);
+  summary.fileDate[0] = static_cast<uint8_t>(record.fileDate & 0xFF);
+  summary.fileDate[1] = static_cast<uint8_t>(record.fileDate >> 8);
+  summary.tieBreakValue = record.tieBreakValue;
+  std::memcpy(summary.lastAccessDate, record.lastAccessDate, 2);
+  CopyPadded(record.description, record.descriptionLength, kDescriptionLength, summary.description);
+  summary.downloadCount = record.downloadCount;
+}
+
+struct Scan {
+  const RunSettings& settings;
+  AreaTables& tables;
+  GrandTotals& grand;
+  ScanListener& listener;
+};
+
+/// Takes record number `k` of `total` into the tables.
+void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
+  const FileRecord record = DecodeFileRecord(bytes);
+  if (record.recordMark != 0) return;
+  if (record.areaNumber < 0 || static_cast<size_t>(record.areaNumber) >= scan.tables.size()) {
+    return;  // an area the tables have no entry for
+  }
+  const size_t n = static_cast<size_t>(record.areaNumber);
+  const NameField name = MakeNameField(record);
+  const std::string_view nameView(name.data(), name.size());
+  scan.listener.RecordCounted(k, total, nameView);
+
+  AreaTotals& totals = scan.tables.totals[n];
+  totals.fileCount += 1;
+  totals.byteTotal += record.fileSize;
+  totals.hasFiles = true;
+  // A 32-bit count that wraps rather than overflows, as the field it mirrors.
+  scan.grand.totalFiles = static_cast<int32_t>(static_cast<uint32_t>(scan.grand.totalFiles) + 1u);
+  scan.grand.totalBytes += record.fileSize;
+
+  if (!IsEligible(record, scan.settings)) return;
+  FileSummary& newest = scan.tables.newestFile[n];
+  if (ReplacesNewest(record, newest)) {
+    scan.listener.SummaryReplaced(nameView);
+    FillSummary(record, name, newest);
+  }
+  FileSummary& popular = scan.tables.popularFile[n];
+  if (ReplacesPopular(record, popular)) {
+    scan.listener.SummaryReplaced(nameView);
+    FillSummary(record, name, popular);
+  }
+}
+
+/// The record count promised by the header. A file too short to hold it
+/// promises nothing: it is taken as an empty database.
+DosError ReadRecordCount(Platform& platform, FileId file, int32_t* recordCount) {
+  uint8_t header[kHeaderBytesRead];
+  size_t got = 0;
+  *recordCount = 0;
+  DosError error = platform.ReadAt(file, 0, header, sizeof header, &got);
+  if (error == kNoError && got == sizeof header) {
+    *recordCount = DecodeSigned32(header + kRecordCountOffset);
+  }
+  return error;
+}
+
+// The progress total is the promised count until the end of the file shows
+// that fewer records are there; from then on it is the number present, so
+// the last record read is shown as 100%.
+DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
+  int32_t recordCount = 0;
+  if (DosError error = ReadRecordCount(platform, file, &recordCount); error != kNoError) {
+    return error;
+  }
+  if (recordCount <= 0) return kNoError;
+
+  int32_t total = recordCount;
+  int32_t k = 0;  // records read, passed-over ones included
+  std::vector<uint8_t> block(std::min<size_t>(recordCount, kRecordsPerBlock) * kFileRecordSize);
+  uint64_t offset = kFileRecordSize;
+  while (k < recordCount) {
+    const size_t wanted = std::min<size_t>(recordCount - k, kRecordsPerBlock);
+    size_t got = 0;
+    if (DosError error =
+            platform.ReadAt(file, offset, block.data(), wanted * kFileRecordSize, &got);
+        error != kNoError) {
+      return error;
+    }
+    const size_t whole = got / kFileRecordSize;  // a record cut short is no record
+    if (whole < wanted) total = k + static_cast<int32_t>(whole);
+    for (size_t i = 0; i < whole; ++i) {
+      ++k;
+      scan.listener.Step();
+      ScanRecord(scan, block.data() + i * kFileRecordSize, k, total);
+    }
+    if (whole < wanted) break;
+    offset += got;
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+void AreaTables::Create(int areaCount) {
+  const size_t entries = areaCount < 0 ? 0 : static_cast<size_t>(areaCount) + 1;
+  totals.assign(entries, AreaTotals{});
+  newestFile.assign(entries, FileSummary{});
+  popularFile.assign(entries, FileSummary{});
+}
+
+FileRecord DecodeFileRecord(const uint8_t* record) {
+  FileRecord r;
+  r.recordMark = DecodeFixed32(record + kRecordMarkOffset);
+  r.fileSize = DecodeSigned32(record + kFileSizeOffset);
+  r.fileNameLength = record[kFileNameOffset];
+  r.fileName = reinterpret_cast<const char*>(record + kFileNameOffset + 1);
+  r.markByte = record[kMarkByteOffset];
+  r.fileDate = DecodeFixed16(record + kFileDateOffset);
+  r.tieBreakValue = DecodeSigned32(record + kTieBreakValueOffset);
+  r.lastAccessDate[0] = record[kLastAccessDateOffset];
+  r.lastAccessDate[1] = record[kLastAccessDateOffset + 1];
+  r.descriptionLength = record[kDescriptionOffset];
+  r.description = reinterpret_cast<const char*>(record + kDescriptionOffset + 1);
+  r.flagWord = DecodeFixed16(record + kFlagWordOffset);
+  r.downloadCount = DecodeSigned16(record + kDownloadCountOffset);
+  r.areaNumber = DecodeSigned16(record + kAreaNumberOffset);
+  return r;
+}
+
+DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSettings& settings,
+                          AreaTables& tables, GrandTotals& grand, ScanListener& listener) {
+  const std::string name = info.fileDbDirectory + std::string(kDatabaseFileName);
+  FileId file = 0;
+  DosError error = platform.OpenRead(name, &file);  // proves the file can be opened
+  if (error == kNoError) error = platform.Close(file);
+  if (error == kNoError) error = platform.OpenRead(name, &file);
+  if (error != kNoError) return error;
+
+  Scan scan{settings, tables, grand, listener};
+  error = ScanRecords(platform, file, scan);
+  const DosError closeError = platform.Close(file);
+  return error != kNoError ? error : closeError;
+}
+
+}  // namespace korviden
