@@ -25,7 +25,7 @@ struct FileSummary {
   char fileName[kFileNameLength] = {};  ///< valid characters, padded with blanks
   uint8_t fileDate[2] = {};             ///< a host day number, bytes as stored
   int32_t tieBreakValue = 0;
-  uint8_t lastAccessDate[2] = {};  ///< a host day number, bytes as stored
+  uint8_t lastAccessDate[2] = {};             ///< a host day number, bytes as stored
   char description[kDescriptionLength] = {};  ///< valid characters, padded with blanks
   int16_t downloadCount = 0;
 };
@@ -60,13 +60,13 @@ inline constexpr int32_t kBytesPerArea = 215;
 struct FileRecord {
   uint32_t recordMark = 0;
   int32_t fileSize = 0;
-  uint8_t fileNameLength = 0;  ///< as stored; more than 12 counts as 12
+  uint8_t fileNameLength = 0;      ///< as stored; more than 12 counts as 12
   const char* fileName = nullptr;  ///< 12 characters in the record
   uint8_t markByte = 0;
   uint16_t fileDate = 0;
   int32_t tieBreakValue = 0;
   uint8_t lastAccessDate[2] = {};
-  uint8_t descriptionLength = 0;  ///< as stored; more than 75 counts as 75
+  uint8_t descriptionLength = 0;      ///< as stored; more than 75 counts as 75
   const char* description = nullptr;  ///< 75 characters in the record
   uint16_t flagWord = 0;
   int16_t downloadCount = 0;
@@ -83,7 +83,9 @@ class ScanListener {
   /// Called between records: the place for the abort check.
   virtual void Step() {}
   /// A record that counts was read: record number k of `total`, and its
-  /// 12-character name field.
+  /// 12-character name field. `total` is the header's record count until the
+  /// end of the file shows fewer records; then it is the number present, so
+  /// that the last record read is k == total.
   virtual void RecordCounted(int32_t k, int32_t total, std::string_view nameField) {
     (void)k, (void)total, (void)nameField;
   }
@@ -96,8 +98,9 @@ class ScanListener {
 /// `tables` (already created for N areas) and `grand`. Records whose area
 /// number lies outside 0 to N take no part, in the totals neither. The scan
 /// ends at the real end of the file when `recordCount` promises more records
-/// than the file holds, and ignores a last record cut short. Returns the
-/// error of a failed open, read or close (a missing file is kFileNotFound).
+/// than the file holds, and ignores a last record cut short; a file too
+/// short to hold the record count is an empty database. Returns the error of
+/// a failed open, read or close (a missing file is kFileNotFound).
 DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSettings& settings,
                           AreaTables& tables, GrandTotals& grand, ScanListener& listener);
 
