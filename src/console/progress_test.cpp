@@ -1,0 +1,181 @@
+#include "console/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/main_screen.h"
+
+namespace korviden {
+namespace {
+
+std::string Text(const TextScreen& screen, int row, int first, int last) {
+  std::string text;
+  for (int column = first; column <= last; ++column)
+    text += static_cast<char>(screen.CharAt(row, column));
+  return text;
+}
+
+// The cells from `column` on hold `text`, all in `colors`.
+testing::AssertionResult Painted(const TextScreen& screen, int row, int column,
+                                 std::string_view text, ColorPair colors) {
+  const int last = column + static_cast<int>(text.size()) - 1;
+  if (Text(screen, row, column, last) != text) {
+    return testing::AssertionFailure() << "row " << row << " from column " << column << " reads \""
+                                       << Text(screen, row, column, last) << "\"";
+  }
+  for (int c = column; c <= last; ++c) {
+    const ScreenCell& cell = screen.CellAt(row, c);
+    if (cell.fg != colors.fg || cell.bg != colors.bg) {
+      return testing::AssertionFailure() << "row " << row << ", column " << c << " is "
+                                         << int(cell.fg) << " on " << int(cell.bg);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+class ProgressTest : public testing::Test {
+ protected:
+  ProgressTest() { DrawMainScreen(screen, p, "Files", 1); }
+
+  // The bar shows `filled` cells of 219 and the rest of its 28 still 178.
+  testing::AssertionResult BarShows(int filled) {
+    testing::AssertionResult done =
+        Painted(screen, 13, kBarColumn, std::string(filled, '\xDB'), p.BarColors);
+    if (!done) return done;
+    return Painted(screen, 13, kBarColumn + filled, std::string(28 - filled, '\xB2'), p.TextColors);
+  }
+
+  const ScreenPalette p = ChoosePalette(false);
+  TextScreen screen;
+  ProgressState state;
+};
+
+TEST_F(ProgressTest, SevenRecordsStepThePercentageAndTheBar) {
+  struct Step {
+    std::string percent;
+    int bar;
+  };
+  const Step steps[] = {{" 14", 4},  {" 28", 8},  {" 42", 12}, {" 57", 16},
+                        {" 71", 20}, {" 85", 24}, {"100", 28}};
+  for (int count = 1; count <= 7; ++count) {
+    UpdateProgress(screen, p, state, count, 7);
+    SCOPED_TRACE(count);
+    EXPECT_TRUE(Painted(screen, 13, 52, steps[count - 1].percent + "%", p.TextColors));
+    EXPECT_TRUE(BarShows(steps[count - 1].bar));
+  }
+  EXPECT_EQ(state.lastPercent, 100);
+  EXPECT_EQ(state.lastBarLength, 28);
+}
+
+TEST_F(ProgressTest, SpinnerTurnsOnlyOnMultiplesOfThree) {
+  // Counts passed over (4, 8, 10, 11) move nothing, whatever their number.
+  struct Step {
+    int32_t count;
+    char glyph;
+  };
+  const Step steps[] = {{1, '\\'}, {2, '\\'},   {3, '\xB3'}, {5, '\xB3'}, {6, '/'},
+                        {7, '/'},  {9, '\xC4'}, {12, '\\'},  {13, '\\'},  {15, '\xB3'}};
+  for (const Step& step : steps) {
+    UpdateProgress(screen, p, state, step.count, 1000);
+    EXPECT_TRUE(Painted(screen, 13, 58, std::string(1, step.glyph), p.TextColors)) << step.count;
+  }
+}
+
+TEST_F(ProgressTest, UnchangedValuesWriteNothing) {
+  // 1 of 1000 is 0 % and no bar cell, as painted; not a multiple of 3.
+  uint64_t version = screen.Version();
+  UpdateProgress(screen, p, state, 1, 1000);
+  EXPECT_EQ(screen.Version(), version);
+
+  UpdateProgress(screen, p, state, 10, 1000);  // 1 %, still no bar cell
+  EXPECT_TRUE(Painted(screen, 13, 52, "  1%", p.TextColors));
+  EXPECT_TRUE(BarShows(0));
+
+  version = screen.Version();
+  UpdateProgress(screen, p, state, 11, 1000);
+  EXPECT_EQ(screen.Version(), version);
+
+  // A first call at 0 % on a multiple of 3 changes the spinner alone.
+  TextScreen fresh;
+  DrawMainScreen(fresh, p, "Files", 1);
+  TextScreen expected = fresh;
+  ProgressState start;
+  UpdateProgress(fresh, p, start, 3, 1000);
+  expected.MoveTo(13, 58);
+  expected.SetColors(p.TextColors.fg, p.TextColors.bg);
+  expected.WriteText("\xB3");
+  EXPECT_EQ(fresh.Image().cells, expected.Image().cells);
+}
+
+TEST_F(ProgressTest, LastRecordGivesAFullDisplay) {
+  UpdateProgress(screen, p, state, 99999, 99999);
+  EXPECT_TRUE(Painted(screen, 13, 52, "100%", p.TextColors));
+  EXPECT_TRUE(BarShows(28));
+}
+
+TEST_F(ProgressTest, NamesFillTheirTwelveColumns) {
+  ShowScanningName(screen, p, "LONGNAME.ZIP");
+  ShowLastProcessed(screen, p, "TAKEN.TXT   ");
+  ShowScanningName(screen, p, "<done>      ");
+  EXPECT_TRUE(Painted(screen, 10, 37, "<done>      ", p.TextColors));
+  EXPECT_TRUE(Painted(screen, 11, 37, "TAKEN.TXT   ", p.TextColors));
+  EXPECT_TRUE(Painted(screen, 10, 49, std::string(12, ' ') + "\xBA", p.FrameColors));
+  EXPECT_TRUE(Painted(screen, 10, 21, "      Scanning: ", p.TextColors));
+}
+
+TEST_F(ProgressTest, WorkingBoxCastsItsShadowOverWhatLayBeneath) {
+  UpdateProgress(screen, p, state, 7, 7);
+  const TextScreen before = screen;
+  DrawWorkingBox(screen, p);
+
+  EXPECT_TRUE(Painted(screen, 12, 32, "\xC9\xCD", p.FrameColors));
+  EXPECT_TRUE(Painted(screen, 12, 34, " Working on ", p.TextColors));
+  EXPECT_TRUE(Painted(screen, 12, 46, "\xCD\xBB", p.FrameColors));
+  for (int row = 13; row <= 15; ++row) {
+    EXPECT_TRUE(Painted(screen, row, 32, "\xBA" + std::string(14, ' ') + "\xBA", p.FrameColors));
+  }
+  EXPECT_TRUE(Painted(screen, 16, 32, "\xC8" + std::string(14, '\xCD') + "\xBC", p.FrameColors));
+
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const bool box = row >= 12 && row <= 16 && column >= 32 && column <= 47;
+      const bool shadow = (row >= 13 && row <= 17 && (column == 48 || column == 49)) ||
+                          (row == 17 && column >= 34 && column <= 49);
+      if (box) continue;
+      const ScreenCell& cell = screen.CellAt(row, column);
+      const ScreenCell& old = before.CellAt(row, column);
+      if (shadow) {
+        const ScreenCell dark{old.ch, static_cast<uint8_t>(p.ShadowColors.fg),
+                              static_cast<uint8_t>(p.ShadowColors.bg)};
+        EXPECT_EQ(cell, dark) << row << "," << column;
+      } else {
+        EXPECT_EQ(cell, old) << row << "," << column;
+      }
+    }
+  }
+}
+
+TEST_F(ProgressTest, WorkingNamesAreCentredInTheBox) {
+  DrawWorkingBox(screen, p);
+  struct Case {
+    std::string name;
+    std::string inside;  // columns 33 to 46 of row 14
+  };
+  // The last goes back to a short name after a long one.
+  const Case cases[] = {
+      {"1.HDR", "    1.HDR     "},     {"12.HDR", "    12.HDR    "},
+      {"123.HDR", "   123.HDR    "},   {"1234.HDR", "   1234.HDR   "},
+      {"12345.HDR", "  12345.HDR   "}, {"7.HDR", "    7.HDR     "},
+  };
+  for (const Case& c : cases) {
+    ShowWorkingName(screen, p, c.name);
+    EXPECT_EQ(Text(screen, 14, 33, 46), c.inside) << c.name;
+    EXPECT_TRUE(Painted(screen, 14, 36, c.inside.substr(3, 8), p.TextColors)) << c.name;
+    EXPECT_TRUE(Painted(screen, 14, 32, "\xBA", p.FrameColors));
+    EXPECT_TRUE(Painted(screen, 14, 47, "\xBA", p.FrameColors));
+  }
+}
+
+}  // namespace
+}  // namespace korviden
