@@ -14,7 +14,9 @@ std::string ParentOf(const std::string& key) {
 
 }  // namespace
 
-FakePlatform::FakePlatform() { directories_.insert(""); }
+FakePlatform::FakePlatform() {
+  directories_.insert("");
+}
 
 std::string FakePlatform::Normalize(std::string_view name) {
   std::string key;
@@ -42,7 +44,9 @@ void FakePlatform::AddFile(std::string_view name, std::string_view bytes) {
   files_[key] = StoredFile{std::string(name), std::string(bytes)};
 }
 
-void FakePlatform::RemoveFile(std::string_view name) { files_.erase(Normalize(name)); }
+void FakePlatform::RemoveFile(std::string_view name) {
+  files_.erase(Normalize(name));
+}
 
 void FakePlatform::SetEnvironment(std::string_view name, std::string_view value) {
   environment_[std::string(name)] = std::string(value);
@@ -52,7 +56,9 @@ void FakePlatform::TypeKey(uint64_t atMs, uint8_t code, bool extended) {
   keys_.push_back(TypedKey{atMs, Key{extended, code}});
 }
 
-void FakePlatform::SendSignal(uint64_t atMs, int signal) { signals_.push_back({atMs, signal}); }
+void FakePlatform::SendSignal(uint64_t atMs, int signal) {
+  signals_.push_back({atMs, signal});
+}
 
 void FakePlatform::FailOpen(std::string_view name, DosError error) {
   openFaults_[Normalize(name)] = error;
@@ -163,7 +169,9 @@ DosError FakePlatform::Close(FileId file) {
   return Fault(closeFaults_, key);
 }
 
-void FakePlatform::CloseAllFiles() { open_.clear(); }
+void FakePlatform::CloseAllFiles() {
+  open_.clear();
+}
 
 DosError FakePlatform::Delete(std::string_view name) {
   std::string key = Normalize(name);

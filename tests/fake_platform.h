@@ -80,8 +80,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   int64_t FreeMemory() override { return freeMemory_; }
   DosError OpenRead(std::string_view name, FileId* file) override;
-  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
-                  size_t* got) override;
+  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
   DosError CreateWrite(std::string_view name, FileId* file) override;
   DosError Write(FileId file, std::string_view bytes) override;
   DosError Close(FileId file) override;

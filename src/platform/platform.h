@@ -19,15 +19,15 @@ namespace korviden {
 /// program prints in its access-error line.
 using DosError = int;
 inline constexpr DosError kNoError = 0;
-inline constexpr DosError kDiskFull = 61;             ///< a write stored fewer bytes than asked
-inline constexpr DosError kFileNotFound = 53;         ///< also any other failure to open for reading
-inline constexpr DosError kPathNotFound = 76;         ///< the directory part does not exist
-inline constexpr DosError kSharingViolation = 70;     ///< another process holds the file or a lock
-inline constexpr DosError kAccessDenied = 75;         ///< access refused for another reason
-inline constexpr DosError kReadPastEnd = 62;          ///< fewer bytes in the file than a read needs
-inline constexpr DosError kDeviceIoError = 57;        ///< the device reported an I/O error
-inline constexpr DosError kTooManyFiles = 67;         ///< no file handle left
-inline constexpr DosError kBadFileName = 64;          ///< a name the system cannot take
+inline constexpr DosError kDiskFull = 61;          ///< a write stored fewer bytes than asked
+inline constexpr DosError kFileNotFound = 53;      ///< also any other failure to open for reading
+inline constexpr DosError kPathNotFound = 76;      ///< the directory part does not exist
+inline constexpr DosError kSharingViolation = 70;  ///< another process holds the file or a lock
+inline constexpr DosError kAccessDenied = 75;      ///< access refused for another reason
+inline constexpr DosError kReadPastEnd = 62;       ///< fewer bytes in the file than a read needs
+inline constexpr DosError kDeviceIoError = 57;     ///< the device reported an I/O error
+inline constexpr DosError kTooManyFiles = 67;      ///< no file handle left
+inline constexpr DosError kBadFileName = 64;       ///< a name the system cannot take
 
 /// Identifies a file opened through the platform. Ids are never reused
 /// within a run, so closing an id twice is harmless.

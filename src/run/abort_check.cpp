@@ -1,5 +1,6 @@
 #include "run/abort_check.h"
 
+#include <cstdlib>
 #include <optional>
 
 namespace korviden {
@@ -40,7 +41,9 @@ void ArmAbortCheck(RunState& state) {
   state.abortCheck.nextDueMs = state.platform.MonotonicMs() + kCheckPeriodMs;
 }
 
-void DisarmAbortCheck(RunState& state) { state.abortCheck.armed = false; }
+void DisarmAbortCheck(RunState& state) {
+  state.abortCheck.armed = false;
+}
 
 void AbortCheck(RunState& state) {
   if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
@@ -58,6 +61,7 @@ void SignalExit(RunState& state, int signal) {
   CloseAndCleanUp(state);
   state.platform.RestoreTerminal();
   state.platform.DieBySignal(signal);
+  std::abort();  // DieBySignal does not return
 }
 
 }  // namespace korviden

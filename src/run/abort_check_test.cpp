@@ -61,7 +61,7 @@ TEST(AbortCheck, ExtendedKeysAndOtherKeysNeverAbort) {
   FakePlatform platform;
   InstallBbs(platform, LongBbs(5000));
   platform.SetClockStep(1);
-  platform.TypeKey(kStart, 'H', true);  // an arrow key
+  platform.TypeKey(kStart, 'H', true);   // an arrow key
   platform.TypeKey(kStart, kEsc, true);  // an extended key whose code happens to be 27
   platform.TypeKey(kStart, 'q');
   EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 0);
@@ -116,7 +116,9 @@ TEST(AbortCheck, EscDuringTheErrorPauseAbortsWhenThePauseIsOver) {
     EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << c.tail;
     // The abort happens after the whole pause.
     EXPECT_GE(platform.Now() - kStart, 9880u) << c.tail;
-    if (!c.quiet) EXPECT_TRUE(platform.Shown().cursorVisible);
+    if (!c.quiet) {
+      EXPECT_TRUE(platform.Shown().cursorVisible) << c.tail;
+    }
   }
 }
 
@@ -174,7 +176,9 @@ TEST(AbortCheck, SignalsEndTheRunWithTheSameCleanupAndDieByTheSignal) {
     EXPECT_LT(platform.Now() - c.at, 100u) << c.what << ": promptly";
     EXPECT_GE(platform.RestoreCount(), 1) << c.what;
     EXPECT_EQ(platform.OpenFileCount(), 0u) << c.what;
-    if (std::string(c.tail) == "PELLMORE") EXPECT_TRUE(platform.Shown().cursorVisible) << c.what;
+    if (std::string(c.tail) == "PELLMORE") {
+      EXPECT_TRUE(platform.Shown().cursorVisible) << c.what;
+    }
   }
 }
 

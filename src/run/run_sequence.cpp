@@ -29,7 +29,9 @@ constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
 constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
 constexpr int kMaxArguments = 3;
 
-bool ScreenMode(const RunState& state) { return !state.settings.quiet; }
+bool ScreenMode(const RunState& state) {
+  return !state.settings.quiet;
+}
 
 // Between two steps of the run: the abort check, and a new frame for the
 // terminal when one is due.
@@ -62,8 +64,8 @@ void ReadHost(RunState& state) {
 }
 
 void CheckMemory(RunState& state) {
-  const int32_t freeMemory = static_cast<int32_t>(
-      std::clamp<int64_t>(state.platform.FreeMemory(), 0, INT32_MAX));
+  const int32_t freeMemory =
+      static_cast<int32_t>(std::clamp<int64_t>(state.platform.FreeMemory(), 0, INT32_MAX));
   if (state.host.areaCount > freeMemory / kBytesPerArea) ErrorExit(state, 5);
 }
 
@@ -127,8 +129,8 @@ void WriteHeader(RunState& state, FileId areaFile, int16_t n, const std::string&
   input.totals = &state.areas.totals[n];
   input.popularFile = &state.areas.popularFile[n];
   input.newestFile = &state.areas.newestFile[n];
-  error = WriteAreaHeader(state.platform, input, headerName, state.settings,
-                          [&state] { Step(state); });
+  error =
+      WriteAreaHeader(state.platform, input, headerName, state.settings, [&state] { Step(state); });
   if (error != kNoError) FileAccessErrorExit(state, headerName, error);
 }
 
@@ -188,8 +190,7 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   }
   Step(state);
   if (ScreenMode(state)) {
-    DrawMainScreen(state.console.screen(), state.console.palette(), "Files",
-                   state.host.nodeNumber);
+    DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
   } else {
     state.console.WriteStdout("Processing, please wait... ");
   }

@@ -56,14 +56,14 @@ Bbs SampleBbs() {
   return bbs;
 }
 
-struct Run {
+struct ProgramRun {
   FakePlatform platform;
   int status = -1;
   void Start(const std::string& tail) { status = RunProgram(platform, tail); }
 };
 
 TEST(RunSequence, QuietRunWritesHeadersOfSelectedAreasWithFiles) {
-  Run run;
+  ProgramRun run;
   run.platform.SetTerminal(false);
   InstallBbs(run.platform, SampleBbs());
   run.platform.AddFile("3.HDR", "old");
@@ -87,7 +87,7 @@ TEST(RunSequence, QuietRunWritesHeadersOfSelectedAreasWithFiles) {
 }
 
 TEST(RunSequence, HeaderTotalsCountEveryCountedFile) {
-  Run run;
+  ProgramRun run;
   InstallBbs(run.platform, SampleBbs());
   run.Start("PELLMORE -Q");
   const std::string header = run.platform.FileBytes("2.HDR");
@@ -103,7 +103,7 @@ TEST(RunSequence, HeaderTotalsCountEveryCountedFile) {
 
 TEST(RunSequence, RunsTwiceInOneProcess) {
   for (int i = 0; i < 2; ++i) {
-    Run run;
+    ProgramRun run;
     InstallBbs(run.platform, SampleBbs());
     run.Start("PELLMORE -Q");
     EXPECT_EQ(run.status, 0);
@@ -113,7 +113,7 @@ TEST(RunSequence, RunsTwiceInOneProcess) {
 
 TEST(RunSequence, UsageTextAndMemoryReport) {
   for (const char* tail : {"", "?", "/?", "   /?"}) {
-    Run run;
+    ProgramRun run;
     run.platform.SetFreeMemory(215 * 1000 + 17);
     run.Start(tail);
     EXPECT_EQ(run.status, 0) << tail;
@@ -141,16 +141,16 @@ TEST(RunSequence, ErrorExitsEchoTheCommandLineAndPause) {
   const ErrorCase cases[] = {
       {"x y z", "X Y Z", "Too many arguments on command line"},
       {"-q", "-Q", "No Configuration Filename on command line"},
-      {"mylist -q -q", "MYLIST -Q -Q", "Too many occurences of /Q switch"},
+      {"-q -q", "-Q -Q", "Too many occurences of /Q switch"},
       {"missing -q ", "MISSING -Q ", "Error reading Configuration File"},
       {"/? ", "/? ", "Error reading Configuration File"},
   };
   for (const ErrorCase& c : cases) {
-    Run run;
+    ProgramRun run;
     run.Start(c.tail);
     EXPECT_EQ(run.status, 1) << c.tail;
-    EXPECT_EQ(run.platform.Stdout(), TitleLine() + "\r\nCOMMAND LINE: " + c.echo + "\r\n>> " +
-                                         c.message + " <<\r\n")
+    EXPECT_EQ(run.platform.Stdout(),
+              TitleLine() + "\r\nCOMMAND LINE: " + c.echo + "\r\n>> " + c.message + " <<\r\n")
         << c.tail;
     // Ten "seconds" of 18 timer ticks each.
     EXPECT_NEAR(static_cast<double>(run.platform.Now() - 1000), 9887, 2) << c.tail;
@@ -158,7 +158,7 @@ TEST(RunSequence, ErrorExitsEchoTheCommandLineAndPause) {
 }
 
 TEST(RunSequence, ConfigurationOfTwentyOneLinesIsAnError) {
-  Run run;
+  ProgramRun run;
   InstallBbs(run.platform, SampleBbs());
   std::string config = run.platform.FileBytes("PELLMORE.CFG");
   config.erase(config.rfind("\r\n", config.size() - 3) + 2);  // drop line 22
@@ -171,7 +171,7 @@ TEST(RunSequence, ConfigurationOfTwentyOneLinesIsAnError) {
 
 TEST(RunSequence, MemoryCheckAllowsExactlyFreeMemoryOver215Areas) {
   for (int extra : {0, 1}) {
-    Run run;
+    ProgramRun run;
     Bbs bbs = SampleBbs();
     bbs.areaCount = 40;
     InstallBbs(run.platform, bbs);
@@ -192,7 +192,7 @@ TEST(RunSequence, MemoryCheckAllowsExactlyFreeMemoryOver215Areas) {
 
 TEST(RunSequence, MissingHostFilesAreNotLocated) {
   for (const char* name : {"MAKEWILD.DAT", "FILEAREA.DAT"}) {
-    Run run;
+    ProgramRun run;
     Bbs bbs = SampleBbs();
     InstallBbs(run.platform, bbs);
     run.platform.RemoveFile(bbs.bbsDirectory + name);
@@ -206,7 +206,7 @@ TEST(RunSequence, MissingHostFilesAreNotLocated) {
 
 TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError) {
   for (bool terminal : {true, false}) {
-    Run run;
+    ProgramRun run;
     run.platform.SetTerminal(terminal);
     run.platform.KeepFrames(true);
     Bbs bbs = SampleBbs();
@@ -233,7 +233,7 @@ TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError)
 }
 
 TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
-  Run run;
+  ProgramRun run;
   run.platform.SetTerminal(false);
   InstallBbs(run.platform, SampleBbs());
   run.platform.FailWriteBeyond("2.HDR", 100, kDiskFull);
@@ -247,7 +247,7 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
 }
 
 TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
-  Run run;
+  ProgramRun run;
   Bbs bbs = SampleBbs();
   bbs.areaCount = 0;
   InstallBbs(run.platform, bbs);
@@ -259,7 +259,7 @@ TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
 }
 
 TEST(RunSequence, NegativeAreaCountMeansNoAreas) {
-  Run run;
+  ProgramRun run;
   Bbs bbs = SampleBbs();
   bbs.areaCount = -5;
   InstallBbs(run.platform, bbs);
@@ -284,7 +284,7 @@ TEST(RunSequence, NodeNumberFromTheEnvironment) {
                         {"", "Node: 7"},      {"3", "Node: 3"},  {"2.5", "Node: 2"},
                         {"3.5", "Node: 4"},   {"-3", "Node:-3"}, {"70000", "Node: 7"}};
   for (const Case& c : cases) {
-    Run run;
+    ProgramRun run;
     run.platform.KeepFrames(true);
     Bbs bbs = SampleBbs();
     bbs.nodeNumber = 7;
@@ -299,7 +299,7 @@ TEST(RunSequence, NodeNumberFromTheEnvironment) {
 }
 
 TEST(RunSequence, ScreenRunWritesTheSameHeadersAndEndsOnAClearedScreen) {
-  Run quiet, screen;
+  ProgramRun quiet, screen;
   InstallBbs(quiet.platform, SampleBbs());
   InstallBbs(screen.platform, SampleBbs());
   quiet.Start("PELLMORE -Q");
