@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs of the built program on real files: a quiet run on the demo BBS, the
+# usage text, a missing MAKEWILD.DAT, DOS names in any case, drive letters.
+# Usage: end_to_end.sh KORVIDEN SAMPLE_BBS
+set -u
+korviden=$(realpath "$1")
+sample_bbs=$(realpath "$2")
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {  # check NAME CONDITION...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name" >&2
+  fi
+}
+
+bbs=$work/bbs
+"$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
+
+# A quiet run: exact standard output, the headers of the selected areas with
+# files, old headers of the others gone, no host file changed.
+sums_before=$(cd "$bbs" && find . -name '*.DAT' -exec md5sum {} + | sort)
+touch "$bbs/4.HDR" "$bbs/7.hdr"
+(cd "$bbs" && KORVIDEN_DRIVE_C="$bbs" "$korviden" pellmore -q </dev/null >"$work/out" 2>"$work/err")
+check "quiet run exits 0" [ $? = 0 ]
+printf '%s\r\nProcessing, please wait... ' "$(head -c 200 "$work/out" | head -n 1 | tr -d '\r')" >"$work/expected"
+check "quiet run output is the title line and the progress text" cmp -s "$work/out" "$work/expected"
+check "title line" grep -q "^KorVIDEN v2.03, " "$work/out"
+check "quiet run writes nothing to stderr" [ ! -s "$work/err" ]
+for n in 1 2 3 5 6 8; do
+  check "header $n.HDR exists" [ -f "$bbs/$n.HDR" ]
+done
+check "excluded area 4 has no header" [ ! -e "$bbs/4.HDR" ]
+check "area 7 without files has no header (any case)" [ ! -e "$bbs/7.hdr" -a ! -e "$bbs/7.HDR" ]
+check "a full header is 1296 bytes" [ "$(stat -c %s "$bbs/1.HDR")" = 1296 ]
+check "an area of ineligible files gets 6 lines" [ "$(stat -c %s "$bbs/8.HDR")" = 486 ]
+sums_after=$(cd "$bbs" && find . -name '*.DAT' -exec md5sum {} + | sort)
+check "host files unchanged" [ "$sums_before" = "$sums_after" ]
+
+# The usage text, with the memory report; exit 0.
+usage=$("$korviden" </dev/null | tr -d '\r')
+status=$?
+check "usage exits 0" [ "$status" = 0 ]
+check "usage text" grep -q "^Usage: KORVIDEN <configfile> \[-q\]$" <<<"$usage"
+check "memory report" grep -Eq "^Available memory: [0-9]+ bytes, a max. of [0-9]+ file area's can be handled.$" <<<"$usage"
+
+# A missing MAKEWILD.DAT: the not-located line at once, exit 1.
+mkdir -p "$work/empty/BBS"
+cp "$bbs/PELLMORE.CFG" "$work/empty/"
+out=$(cd "$work/empty" && KORVIDEN_DRIVE_C="$work/empty" "$korviden" PELLMORE -q </dev/null | tr -d '\r')
+status=$?
+check "missing MAKEWILD.DAT exits 1" [ "$status" = 1 ]
+check "missing MAKEWILD.DAT message" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
+
+# Lower case on the command line, upper case on disk, and a BBS whose
+# files are in lower case: found without regard to case.
+lower=$work/lower
+mkdir -p "$lower"
+cp -r "$bbs/BBS" "$lower/bbs"
+mv "$lower/bbs/MAKEWILD.DAT" "$lower/bbs/makewild.dat"
+mv "$lower/bbs/FILEDB" "$lower/bbs/FileDb"
+cp "$bbs/PELLMORE.CFG" "$lower/MYLIST.CFG"
+(cd "$lower" && KORVIDEN_DRIVE_C="$lower" "$korviden" mylist -q </dev/null >/dev/null 2>&1)
+check "config found in any case" [ $? = 0 ]
+check "headers from a lower-case BBS" cmp -s "$lower/1.HDR" "$bbs/1.HDR"
+
+# A drive letter other than C:, mapped by KORVIDEN_DRIVE_D; an unmapped
+# drive is a path that does not exist.
+drive=$work/drive
+mkdir -p "$drive/d"
+cp -r "$bbs/BBS" "$drive/d/"
+sed 's/^C:\\BBS\\\r$/D:\\BBS\\\r/' "$bbs/PELLMORE.CFG" >"$drive/PELLMORE.CFG"
+(cd "$drive" && KORVIDEN_DRIVE_C="$drive/d" KORVIDEN_DRIVE_D="$drive/d" "$korviden" PELLMORE -q </dev/null >/dev/null 2>&1)
+check "drive D: mapped" [ $? = 0 -a -f "$drive/1.HDR" ]
+out=$(cd "$drive" && env -u KORVIDEN_DRIVE_D "$korviden" PELLMORE -q </dev/null 2>/dev/null | tr -d '\r')
+check "unmapped drive: not located" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
