@@ -1,0 +1,133 @@
+// The command line over arbitrary bytes: the tail as taken from the raw
+// text, the splitter at every maximum, and the configuration name and quiet
+// switch found in the tail, each against a plain restatement of its rules.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "run/command_line.h"
+
+namespace {
+
+using korviden::CommandLineFault;
+
+std::string ExpectedTail(std::string_view raw) {
+  size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  std::string tail;
+  for (; i < raw.size() && raw[i] != '\r' && raw[i] != '\0'; ++i) {
+    const char c = raw[i];
+    tail += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return tail;
+}
+
+std::vector<std::string> ExpectedArguments(std::string_view text, int maximum) {
+  std::vector<std::string> arguments;
+  bool open = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') {
+      open = false;
+      continue;
+    }
+    if (!open || c == '/' || c == '-' || c == '+') {
+      if (static_cast<int>(arguments.size()) == maximum || maximum < 0) break;
+      arguments.emplace_back();
+      open = true;
+    }
+    arguments.back() += c;
+  }
+  return arguments;
+}
+
+void CheckSplit(std::string_view text, int maximum) {
+  const std::vector<std::string> arguments = korviden::SplitArguments(text, maximum);
+  FUZZ_CHECK(static_cast<int>(arguments.size()) <= (maximum < 0 ? 0 : maximum));
+  for (const std::string& argument : arguments) {
+    FUZZ_CHECK(!argument.empty());
+    FUZZ_CHECK(argument.find_first_of(" \t") == std::string::npos);
+    FUZZ_CHECK(argument.find_first_of("/-+", 1) == std::string::npos);
+  }
+  FUZZ_CHECK(arguments == ExpectedArguments(text, maximum));
+}
+
+bool IsQuietSwitch(const std::string& argument) {
+  return argument.starts_with("/Q") || argument.starts_with("-Q");
+}
+
+void CheckParse(std::string_view tail, bool quietBefore) {
+  korviden::RunSettings settings;
+  settings.configFileName = "UNCHANGED";
+  settings.quiet = quietBefore;
+  const CommandLineFault fault = korviden::ParseCommandLine(tail, settings);
+
+  const std::vector<std::string> arguments = ExpectedArguments(tail, 3);
+  CommandLineFault expected = CommandLineFault::None;
+  bool quiet = false;
+  std::string name;
+  if (arguments.size() > 2) {
+    expected = CommandLineFault::TooManyArguments;
+  } else {
+    for (const std::string& argument : arguments) {
+      if (!IsQuietSwitch(argument)) {
+        name = argument;
+      } else if (quiet) {
+        expected = CommandLineFault::RepeatedQuietSwitch;
+        break;
+      } else {
+        quiet = true;
+      }
+    }
+    if (expected == CommandLineFault::None && name.empty()) {
+      expected = CommandLineFault::NoConfigurationFile;
+    }
+  }
+
+  FUZZ_CHECK(fault == expected);
+  if (fault == CommandLineFault::None) {
+    FUZZ_CHECK(settings.configFileName == name);
+    FUZZ_CHECK(settings.quiet == quiet);
+  } else {
+    FUZZ_CHECK(settings.configFileName == "UNCHANGED");
+    FUZZ_CHECK(settings.quiet == quietBefore);
+  }
+}
+
+// The raw bytes cut at their zero bytes stand for the program's arguments.
+void CheckJoin(std::string_view raw) {
+  std::vector<std::string> pieces{"korviden"};
+  size_t start = 0;
+  while (start <= raw.size()) {
+    const size_t end = std::min(raw.find('\0', start), raw.size());
+    pieces.emplace_back(raw.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& piece : pieces) argv.push_back(piece.c_str());
+  argv.push_back(nullptr);
+  std::string expected;
+  for (size_t i = 1; i < pieces.size(); ++i) expected += (i > 1 ? " " : "") + pieces[i];
+  FUZZ_CHECK(korviden::JoinArguments(static_cast<int>(pieces.size()), argv.data()) == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  const std::string tail = korviden::TakeCommandTail(raw);
+  FUZZ_CHECK(tail == ExpectedTail(raw));
+  FUZZ_CHECK(korviden::IsUsageRequest(tail) == (tail == "" || tail == "?" || tail == "/?"));
+
+  for (int maximum = -1; maximum <= 4; ++maximum) {
+    CheckSplit(raw, maximum);
+    CheckSplit(tail, maximum);
+  }
+  if (!korviden::IsUsageRequest(tail)) CheckParse(tail, size % 2 == 1);
+  CheckJoin(raw);
+  CheckJoin(tail);
+  return 0;
+}

@@ -1,0 +1,310 @@
+// The header writer, the number and the date formatting over arbitrary
+// values. An input is read front to back (zeros once it runs dry):
+//
+//   area (2), area name (length byte + up to 30), totalFiles (4),
+//   totalBytes, fileCount, byteTotal (a kind byte + bits each, any double),
+//   date format (a selector byte: one of the eight names in a case pattern,
+//   or a length byte and any text), titleFillChar (1), flags (1: 1 replace
+//   descriptions, 2 popular file filled, 4 newest file filled, 8 fail
+//   writes), replacementText (length byte + text), replacementList text
+//   (length byte + text), the two summaries (their fields in order, 104
+//   bytes each when filled), the write limit (2), then pairs of a number
+//   (any double) and a width (1) and of a day number (2) to the end.
+//
+// Every header is held to its layout restated line by line; every number
+// text and date text to its length and, where the value is defined, to its
+// digits restated.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/area_list.h"
+#include "fake_platform.h"
+#include "fuzz_support.h"
+#include "header/header_writer.h"
+#include "header/host_date.h"
+#include "header/number_format.h"
+
+namespace {
+
+using korviden::FileSummary;
+using korviden_fuzz::ByteReader;
+
+constexpr std::string_view kDateFormats[] = {"DD/MM/YY", "DD/MM/YYYY", "YY/DD/MM", "YYYY/DD/MM",
+                                             "YY/MM/DD", "YYYY/MM/DD", "MM/DD/YY", "MM/DD/YYYY"};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// --- Numbers -----------------------------------------------------------------
+
+bool IsWhole(double value) {
+  return std::isfinite(value) && value == std::trunc(value);
+}
+
+std::string ExpectedNumber(double value, int width) {
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+  std::string s = digits;
+  while (static_cast<int>(s.size()) < width) s.insert(0, " ");
+  if (value >= 1e3 && width > 4) s.insert(s.size() - 3, ",");
+  if (value >= 1e6 && width > 8) s.insert(s.size() - 7, ",");
+  if (value >= 1e9 && width > 12) s.insert(s.size() - 11, ",");
+  return s.substr(s.size() - static_cast<size_t>(width));
+}
+
+void CheckNumber(double value, int width) {
+  const std::string text = korviden::FormatNumber(value, width);
+  FUZZ_CHECK(text.size() == static_cast<size_t>(std::max(width, 0)));
+  FUZZ_CHECK(text.find_first_not_of(" ,0123456789") == std::string::npos);
+  if (width > 0 && IsWhole(value)) FUZZ_CHECK(text == ExpectedNumber(value, width));
+}
+
+// --- Dates -------------------------------------------------------------------
+
+bool IsLeap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Day numbers from 1 January 1980 on (and 0, which stands for that day).
+std::string ExpectedDate(const uint8_t day[2], std::string_view format) {
+  int32_t n = day[0] + 256 * day[1];
+  if (n == 0) n = 29220;
+  n -= 29219;
+  int year = 1980;
+  while (n > (IsLeap(year) ? 366 : 365)) n -= IsLeap(year) ? 366 : 365, ++year;
+  static constexpr int kLengths[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int month = 1;
+  while (month < 12 && n > kLengths[month] + (month == 2 && IsLeap(year))) {
+    n -= kLengths[month] + (month == 2 && IsLeap(year));
+    ++month;
+  }
+  char yyyy[8], mm[4], dd[4];
+  std::snprintf(yyyy, sizeof yyyy, "%04d", year);
+  std::snprintf(mm, sizeof mm, "%02d", month);
+  std::snprintf(dd, sizeof dd, "%02d", n);
+  const std::string y4 = yyyy, y2 = y4.substr(2), m = mm, d = dd;
+  const std::string name = Upper(format);
+  if (name == "DD/MM/YY") return d + "-" + m + "-" + y2;
+  if (name == "DD/MM/YYYY") return d + "-" + m + "-" + y4;
+  if (name == "YY/DD/MM") return y2 + "/" + d + "/" + m;
+  if (name == "YYYY/DD/MM") return y4 + "/" + d + "/" + m;
+  if (name == "YY/MM/DD") return y2 + "/" + m + "/" + d;
+  if (name == "YYYY/MM/DD") return y4 + "/" + m + "/" + d;
+  if (name == "MM/DD/YY") return m + "/" + d + "/" + y2;
+  if (name == "MM/DD/YYYY") return m + "/" + d + "/" + y4;
+  return "";
+}
+
+void CheckDate(const uint8_t day[2], std::string_view format) {
+  const std::string text = korviden::FormatHostDate(day, format);
+  const std::string name = Upper(format);
+  size_t size = 0;
+  for (const std::string_view known : kDateFormats) {
+    if (name == known) size = known.size();
+  }
+  FUZZ_CHECK(text.size() == size);
+  const int n = day[0] + 256 * day[1];
+  if (n == 0 || n >= 29220) FUZZ_CHECK(text == ExpectedDate(day, format));
+}
+
+// --- Headers -----------------------------------------------------------------
+
+// Stored text as a header shows it: code 0 as a blank.
+std::string Shown(std::string_view text) {
+  std::string shown(text);
+  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  return shown;
+}
+
+std::string Fit(std::string_view text, size_t width) {
+  std::string fitted(text.substr(0, width));
+  fitted.resize(width, ' ');
+  return fitted;
+}
+
+std::string Repeat(size_t count, char c) {
+  return std::string(count, c);
+}
+
+// D in columns 1 to 75; a column c is D[c - 1].
+korviden::DescriptionHalves ExpectedHalves(const std::string& d) {
+  auto columns = [&d](size_t from, size_t to) { return d.substr(from - 1, to - from + 1); };
+  std::string h1 = columns(1, 38), h2 = columns(39, 75) + " ";
+  if (d[37] != ' ' && d[38] != ' ') {
+    for (size_t p = 38; p >= 2; --p) {
+      if (d[p - 1] == ' ') {
+        h1 = columns(1, p) + Repeat(38 - p, ' ');
+        h2 = columns(p + 1, p + 38);
+        break;
+      }
+    }
+  }
+  if (h2[0] == ' ') h2 = h2.substr(1) + " ";
+  return {h1, h2};
+}
+
+std::string DateField(const uint8_t day[2], std::string_view format) {
+  const std::string text = korviden::FormatHostDate(day, format);
+  return Repeat(10 - std::min<size_t>(text.size(), 10), ' ') + text;
+}
+
+void AddFileSection(std::vector<std::string>& lines, std::string_view title, size_t left,
+                    const FileSummary& file, const korviden::HeaderInput& input,
+                    const std::string* replacement) {
+  const std::string d =
+      replacement ? Fit(Shown(*replacement), 75) : Shown(std::string_view(file.description, 75));
+  const korviden::DescriptionHalves halves = ExpectedHalves(d);
+  lines.push_back("\xC7" + Repeat(77, '\xC4') + "\xB6");
+  lines.push_back("\xBA" + Repeat(left, ' ') + std::string(title) +
+                  Repeat(77 - left - title.size(), ' ') + "\xBA");
+  lines.push_back("\xBA" + Repeat(77, ' ') + "\xBA");
+  lines.push_back("\xBA " + Shown(std::string_view(file.fileName, 12)) +
+                  korviden::FormatNumber(file.fileSize, 10) + "  " +
+                  DateField(file.fileDate, input.dateFormat) + " \xB3 " + halves.h1 + " \xBA");
+  lines.push_back("\xBA DwnLds:" + korviden::FormatNumber(file.downloadCount, 4) + " Last access " +
+                  DateField(file.lastAccessDate, input.dateFormat) + " \xB3 " + halves.h2 +
+                  " \xBA");
+}
+
+std::vector<std::string> ExpectedHeader(const korviden::HeaderInput& input,
+                                        const korviden::RunSettings& settings) {
+  std::vector<std::string> lines;
+  const std::string t = " " + Upper(Shown(input.areaName)) + " ";
+  const size_t left = (75 - t.size()) / 2, right = 75 - t.size() - left;
+  const char fill = settings.titleFillChar == '\0' ? ' ' : settings.titleFillChar;
+  lines.push_back("\xC9" + Repeat(77, '\xCD') + "\xBB");
+  lines.push_back("\xBA " + Repeat(left, fill) + t + Repeat(right, fill) + " \xBA");
+  lines.push_back("\xBA" + Repeat(77, ' ') + "\xBA");
+  lines.push_back(
+      "\xBA NUMBER OF FILES - In this Area:" + korviden::FormatNumber(input.totals->fileCount, 13) +
+      "   Total online:" + korviden::FormatNumber(input.totalFiles, 15) + " \xBA");
+  lines.push_back(
+      "\xBA SIZE (bytes)    - In this Area:" + korviden::FormatNumber(input.totals->byteTotal, 13) +
+      "   Total online:" + korviden::FormatNumber(input.totalBytes, 15) + " \xBA");
+  if (input.popularFile->fileName[0] != '\0') {
+    const bool replace =
+        settings.replaceDescriptions && korviden::AreaInList(input.area, settings.replacementList);
+    const std::string* replacement = replace ? &settings.replacementText : nullptr;
+    AddFileSection(lines, "The most popular file in this Area", 21, *input.popularFile, input,
+                   replacement);
+    AddFileSection(lines, "The newest file released in this Area", 20, *input.newestFile, input,
+                   replacement);
+  }
+  lines.push_back("\xC8" + Repeat(61, '\xCD') + " KorVIDEN v2.03 \xBC");
+  return lines;
+}
+
+void TakeSummary(ByteReader& input, FileSummary& file) {
+  file.fileSize = input.Take<int32_t>();
+  input.TakeInto(file.fileName, sizeof file.fileName);
+  input.TakeInto(file.fileDate, sizeof file.fileDate);
+  file.tieBreakValue = input.Take<int32_t>();
+  input.TakeInto(file.lastAccessDate, sizeof file.lastAccessDate);
+  input.TakeInto(file.description, sizeof file.description);
+  file.downloadCount = input.Take<int16_t>();
+}
+
+std::string TakeDateFormat(ByteReader& input) {
+  const uint8_t selector = input.Take<uint8_t>();
+  if (selector >= 200) return std::string(input.TakeText(45));
+  std::string name(kDateFormats[selector % 8]);
+  const uint8_t lowered = input.Take<uint8_t>();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((lowered >> (i % 8) & 1) && name[i] >= 'A' && name[i] <= 'Z') name[i] += 'a' - 'A';
+  }
+  return name;
+}
+
+void CheckHeader(const korviden::HeaderInput& input, const korviden::RunSettings& settings,
+                 bool failWrites, uint16_t writeLimit) {
+  const std::vector<std::string> lines = korviden::ComposeAreaHeader(input, settings);
+  FUZZ_CHECK(lines.size() == (input.popularFile->fileName[0] == '\0' ? 6u : 16u));
+  std::string bytes;
+  for (const std::string& line : lines) {
+    FUZZ_CHECK(line.size() == 79);
+    FUZZ_CHECK(line.find('\0') == std::string::npos);
+    bytes += line + "\r\n";
+  }
+  FUZZ_CHECK(lines == ExpectedHeader(input, settings));
+
+  korviden::FakePlatform platform;
+  const std::string fileName = std::to_string(input.area) + ".HDR";
+  if (failWrites) platform.FailWriteBeyond(fileName, writeLimit, korviden::kDiskFull);
+  int steps = 0;
+  const korviden::DosError error =
+      korviden::WriteAreaHeader(platform, input, fileName, settings, [&steps] { ++steps; });
+  FUZZ_CHECK(platform.OpenFileCount() == 0);
+  const std::string written = platform.FileBytes(fileName);
+  if (failWrites && writeLimit < bytes.size()) {
+    FUZZ_CHECK(error == korviden::kDiskFull);
+    FUZZ_CHECK(written == bytes.substr(0, writeLimit));
+  } else {
+    FUZZ_CHECK(error == korviden::kNoError);
+    FUZZ_CHECK(written == bytes);
+    FUZZ_CHECK(written.size() == 81 * lines.size());
+    FUZZ_CHECK(steps == static_cast<int>(lines.size()) - 1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ByteReader input(data, size);
+  korviden::HeaderInput header;
+  header.area = input.Take<int16_t>();
+  const std::string areaName(input.TakeText(30));
+  header.areaName = areaName;
+  header.totalFiles = input.Take<int32_t>();
+  header.totalBytes = input.TakeDouble();
+  korviden::AreaTotals totals;
+  totals.fileCount = input.TakeDouble();
+  totals.byteTotal = input.TakeDouble();
+  totals.hasFiles = true;
+  header.totals = &totals;
+  const std::string dateFormat = TakeDateFormat(input);
+  header.dateFormat = dateFormat;
+
+  korviden::RunSettings settings;
+  settings.titleFillChar = input.Take<char>();
+  const uint8_t flags = input.Take<uint8_t>();
+  settings.replaceDescriptions = (flags & 1) != 0;
+  settings.replacementText = input.TakeText(255);
+  settings.replacementList =
+      korviden::ParseAreaList(input.TakeText(40), korviden::kAreaListMaximum);
+  FileSummary popular, newest;
+  if (flags & 2) TakeSummary(input, popular);
+  if (flags & 4) TakeSummary(input, newest);
+  header.popularFile = &popular;
+  header.newestFile = &newest;
+  const uint16_t writeLimit = input.Take<uint16_t>();
+
+  CheckHeader(header, settings, (flags & 8) != 0, writeLimit);
+
+  for (const double value : {header.totalBytes, totals.fileCount, totals.byteTotal}) {
+    for (int width = -5; width <= 20; ++width) CheckNumber(value, width);
+  }
+  for (int i = 0; i < 64 && !input.AtEnd(); ++i) {
+    const double value = input.TakeDouble();
+    CheckNumber(value, input.Take<int8_t>() % 26);
+    uint8_t day[2];
+    input.TakeInto(day, 2);
+    CheckDate(day, dateFormat);
+  }
+  for (const FileSummary* file : {&popular, &newest}) {
+    CheckDate(file->fileDate, dateFormat);
+    CheckDate(file->lastAccessDate, dateFormat);
+  }
+  return 0;
+}
