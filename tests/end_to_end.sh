@@ -46,8 +46,9 @@ sums_after=$(cd "$bbs" && find . -name '*.DAT' -exec md5sum {} + | sort)
 check "host files unchanged" [ "$sums_before" = "$sums_after" ]
 
 # The usage text, with the memory report; exit 0.
-usage=$("$korviden" </dev/null | tr -d '\r')
+"$korviden" </dev/null >"$work/out"
 status=$?
+usage=$(tr -d '\r' <"$work/out")
 check "usage exits 0" [ "$status" = 0 ]
 check "usage text" grep -q "^Usage: KORVIDEN <configfile> \[-q\]$" <<<"$usage"
 check "memory report" grep -Eq "^Available memory: [0-9]+ bytes, a max. of [0-9]+ file area's can be handled.$" <<<"$usage"
@@ -55,8 +56,9 @@ check "memory report" grep -Eq "^Available memory: [0-9]+ bytes, a max. of [0-9]
 # A missing MAKEWILD.DAT: the not-located line at once, exit 1.
 mkdir -p "$work/empty/BBS"
 cp "$bbs/PELLMORE.CFG" "$work/empty/"
-out=$(cd "$work/empty" && KORVIDEN_DRIVE_C="$work/empty" "$korviden" PELLMORE -q </dev/null | tr -d '\r')
+(cd "$work/empty" && KORVIDEN_DRIVE_C="$work/empty" "$korviden" PELLMORE -q </dev/null >"$work/out")
 status=$?
+out=$(tr -d '\r' <"$work/out")
 check "missing MAKEWILD.DAT exits 1" [ "$status" = 1 ]
 check "missing MAKEWILD.DAT message" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
 
