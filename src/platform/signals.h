@@ -1,0 +1,51 @@
+// Signals, the one place with process-wide state, since a handler can reach
+// nothing else.
+//
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT only note their number, for the run to
+// act on at its next step (PendingSignal). SIGWINCH and SIGCONT only raise a
+// flag for the terminal. SIGTSTP (Ctrl-Z) may come while the run is busy, so
+// its handler gives the terminal back itself, with what the terminal shared
+// beforehand (ShareSuspendRestore): it writes the restore bytes, puts the
+// terminal modes back, and stops the process; once continued it raises the
+// continue flag, upon which the terminal takes its modes again and repaints.
+// Everything a handler does is async-signal-safe.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace korviden {
+
+/// Installs the handlers. A signal that was ignored when the program started
+/// (as under nohup) stays ignored.
+void InstallSignalHandlers();
+
+/// 0, or the number of the first ending signal that has arrived.
+int PendingSignal();
+
+/// Ends the process by `signal`: its default action restored, the signal
+/// unblocked and raised again.
+[[noreturn]] void DieBySignal(int signal);
+
+/// What the stop handler needs to give the terminal back.
+struct SuspendRestore {
+  int fd = -1;                ///< the terminal, or -1: nothing to give back
+  bool restoreModes = false;  ///< whether `modes` are to be set again
+  struct termios modes {};    ///< the modes the program found
+  std::string_view bytes;     ///< written first; at most kSuspendRestoreBytes
+};
+inline constexpr size_t kSuspendRestoreBytes = 64;
+
+/// Hands the stop handler what it needs (copied; longer bytes are cut).
+void ShareSuspendRestore(const SuspendRestore& restore);
+
+/// True once after each continue. `*terminalGivenBack` tells whether the stop
+/// handler wrote the restore bytes and set the modes back before stopping.
+bool TakeContinued(bool* terminalGivenBack);
+
+/// True once after each change of the terminal's size.
+bool TakeResized();
+
+}  // namespace korviden
