@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace korviden {
@@ -28,7 +29,9 @@ std::string WholeDigits(double whole) {
 // `threshold` and the width leaves room for the separator.
 void InsertSeparator(std::string& s, double value, double threshold, bool widthAllows,
                      size_t tail) {
-  if (value >= threshold && widthAllows) s.insert(s.size() - tail, ",");
+  if (value >= threshold && widthAllows && s.size() >= tail) {
+    s.insert(s.end() - static_cast<std::ptrdiff_t>(tail), ',');
+  }
 }
 
 }  // namespace
