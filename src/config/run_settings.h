@@ -14,8 +14,8 @@ struct RunSettings {
   std::string configFileName;  ///< from the command line; ".CFG" added when it holds no "."
   bool quiet = false;          ///< the -q switch
 
-  std::string bbsDirectory;  ///< line 1, trimmed, always ending in "\"
-  char titleFillChar = ' ';  ///< first character of line 6
+  std::string bbsDirectory;                           ///< line 1, trimmed, always ending in "\"
+  char titleFillChar = ' ';                           ///< first character of line 6
   SelectionMode selectionMode = SelectionMode::None;  ///< line 7
   AreaList selectionList;                             ///< line 7 from its 8th character
   bool allowMarkedFiles = false;                      ///< line 16
