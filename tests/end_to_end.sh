@@ -42,6 +42,11 @@ check "excluded area 4 has no header" [ ! -e "$bbs/4.HDR" ]
 check "area 7 without files has no header (any case)" [ ! -e "$bbs/7.hdr" -a ! -e "$bbs/7.HDR" ]
 check "a full header is 1296 bytes" [ "$(stat -c %s "$bbs/1.HDR")" = 1296 ]
 check "an area of ineligible files gets 6 lines" [ "$(stat -c %s "$bbs/8.HDR")" = 486 ]
+# The README shows the demo's 1.HDR; it must be what the program writes.
+awk '/^The header the demo prints/{f=1; next} f && /^```$/{if (n++) exit; next} f && n' \
+  "$root/README.md" >"$work/readme.hdr"
+iconv -f CP437 -t UTF-8 "$bbs/1.HDR" | tr -d '\r' >"$work/1.hdr.utf8"
+check "README's header is the one written" cmp "$work/readme.hdr" "$work/1.hdr.utf8"
 sums_after=$(cd "$bbs" && find . -name '*.DAT' -exec md5sum {} + | sort)
 check "host files unchanged" [ "$sums_before" = "$sums_after" ]
 
