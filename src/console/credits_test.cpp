@@ -7,17 +7,11 @@
 
 #include "console/main_screen.h"
 #include "console/progress.h"
+#include "console/screen_assertions.h"
 #include "fake_platform.h"
 
 namespace korviden {
 namespace {
-
-std::string Text(const TextScreen& screen, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column)
-    text += static_cast<char>(screen.CharAt(row, column));
-  return text;
-}
 
 ScreenCell Cell(uint8_t ch, const ColorPair& colors) {
   return ScreenCell{ch, static_cast<uint8_t>(colors.fg), static_cast<uint8_t>(colors.bg)};
