@@ -82,12 +82,13 @@ fi
 
 # --- Build ---------------------------------------------------------------------
 echo "== building the fuzz targets in $build"
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" \
-  -DKORVIDEN_FUZZ=ON -DKORVIDEN_SANITIZE=ON -DKORVIDEN_TESTS=ON >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log" >&2; exit 1; }
-cmake --build "$build" --target fuzz_targets -j "$(nproc)" >"$build.build.log" 2>&1 ||
-  { tail -n 60 "$build.build.log" >&2; exit 1; }
+  -DKORVIDEN_FUZZ=ON -DKORVIDEN_SANITIZE=ON -DKORVIDEN_TESTS=ON >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" --target fuzz_targets -j "$(nproc)" >"$build/build.log" 2>&1 ||
+  { tail -n 60 "$build/build.log" >&2; exit 1; }
 
 if [ "$mode" = seeds ]; then
   rm -rf "$root/fuzz/corpus"
@@ -134,7 +135,8 @@ for entry in "${targets[@]}"; do
   [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
   if "$binary" "${common[@]}" "${fork[@]}" -max_total_time="$seconds" -print_final_stats=1 \
     "${dirs[@]}" >"$log" 2>&1; then
-    runs=$(grep -oE "(Done|stat::number_of_executed_units:) *[0-9]+" "$log" | grep -oE "[0-9]+" | tail -n 1 || true)
+    # The last status line counts the inputs run, in fork mode too.
+    runs=$(grep -oE "^#[0-9]+" "$log" | tail -n 1 | tr -d '#' || true)
     runs=${runs:-0}
     total_runs=$((total_runs + runs))
     echo "== $target: $runs inputs in ${seconds}s, no finding ($(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true))"
