@@ -1,10 +1,10 @@
 // Composition of an area's header lines and their writing. Every line is
 // built to exactly 79 characters. Text taken from the host's records or the
-// configuration shows code 0 as a blank, so a summary that was never filled
-// (all zero bytes) or a stray zero in a name never puts a NUL into a header
-// file. When the most popular file is known but the newest is not, the
-// newest-file section is still written, from that empty entry: a blank name
-// and description, size and downloads 0, and dates of 1 January 1980.
+// configuration shows NUL, CR, LF and Ctrl-Z as blanks, so a summary that
+// was never filled (all zero bytes) or a stray control code in a name never
+// breaks the lines of a header file for the program that includes it. When the most popular file is
+// known but the newest is not, the newest-file section is still written, from that empty entry: a
+// blank name and description, size and downloads 0, and dates of 1 January 1980.
 #include "header/header_writer.h"
 
 #include <string>
@@ -53,11 +53,18 @@ std::string Fitted(std::string_view text, size_t width) {
   return fitted;
 }
 
-// Stored text as it may appear in a header: code 0 shows as a blank.
+// Codes that would break the file's lines for the program that includes it:
+// NUL, line feed, carriage return, and the end-of-file mark of DOS text.
+bool BreaksLines(char c) {
+  return c == '\0' || c == '\n' || c == '\r' || c == '\x1A';
+}
+
+// Stored text as it may appear in a header: codes that would break the
+// file's lines show as blanks.
 std::string Shown(std::string_view text) {
   std::string shown(text);
   for (char& c : shown) {
-    if (c == '\0') c = ' ';
+    if (BreaksLines(c)) c = ' ';
   }
   return shown;
 }
@@ -95,7 +102,7 @@ std::string TitleLine(std::string_view areaName, char fillChar) {
   const std::string t = " " + name + " ";
   const size_t left = (kTitleWidth - t.size()) / 2;
   const size_t right = kTitleWidth - t.size() - left;
-  const char fill = fillChar == '\0' ? ' ' : fillChar;
+  const char fill = BreaksLines(fillChar) ? ' ' : fillChar;
   return Framed(" " + std::string(left, fill) + t + std::string(right, fill) + " ");
 }
 

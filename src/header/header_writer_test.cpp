@@ -225,6 +225,26 @@ TEST_F(HeaderTest, UnfilledNewestEntryShowsAsBlanksAndZerosWithoutNulBytes) {
             Framed(" DwnLds:   0 Last access   01-01-80 " + kBar + Copies(40, ' ')));
 }
 
+TEST_F(HeaderTest, LineBreakingCodesInHostTextShowAsBlanks) {
+  // CR, LF and Ctrl-Z in a stored name or description would cut the lines
+  // of the file for the program that includes it.
+  areaName = std::string("Up\rloads\n\x1A", 10);
+  std::memcpy(popular.fileName, "A\r\nB", 4);
+  std::memcpy(newest.description, "One\r\ntwo\x1A", 9);
+  settings.titleFillChar = '\n';
+  ASSERT_EQ(WriteAreaHeader(platform, Input(), "12.HDR", settings, [] {}), kNoError);
+  const std::string bytes = platform.FileBytes("12.HDR");
+  ASSERT_EQ(bytes.size(), 1296u);
+  for (size_t line = 0; line < 16; ++line) {
+    const std::string text = bytes.substr(line * 81, 79);
+    EXPECT_EQ(text.find_first_of(std::string("\r\n\x1A\0", 4)), std::string::npos) << line;
+    EXPECT_EQ(bytes.substr(line * 81 + 79, 2), "\r\n") << line;
+  }
+  EXPECT_NE(bytes.find(" UP LOADS  "), std::string::npos);
+  EXPECT_EQ(bytes.substr(8 * 81, 7), "\xBA A  B2");
+  EXPECT_EQ(bytes.substr(13 * 81 + 39, 10), "One  two w");
+}
+
 TEST(SplitDescriptionTest, BreaksBeforeAWordThatRunsAcrossColumn38) {
   struct SplitCase {
     std::string what;
