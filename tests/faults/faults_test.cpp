@@ -334,16 +334,62 @@ Bbs BaseBbs() {
   return bbs;
 }
 
+// Makes `dir` refuse new entries: permissions for an ordinary user, the
+// immutable attribute for root (whom permissions do not stop). False when
+// neither works here.
+bool RefuseNewFiles(const fs::path& dir) {
+  if (geteuid() != 0) {
+    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  } else {
+#ifdef FS_IOC_SETFLAGS
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (set) {
+      flags |= FS_IMMUTABLE_FL;
+      set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    if (!set) return false;
+#else
+    return false;
+#endif
+  }
+  const fs::path probe = dir / "probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return true;
+  close(fd);
+  unlink(probe.c_str());
+  return false;
+}
+
+void AcceptNewFiles(const fs::path& dir) {
+#ifdef FS_IOC_SETFLAGS
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) close(fd);
+#endif
+  std::error_code ignored;
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
 // Each test works in fresh directories under one temporary root, removed at
-// the end.
+// the end, also when a test stopped while one of them refused new files.
 class FaultTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korviden-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "korviden-faults-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base_ = pattern;
   }
   void TearDown() override {
+    for (int n = 1; n <= directories_; ++n) AcceptNewFiles(base_ / std::to_string(n));
     std::error_code ignored;
     fs::remove_all(base_, ignored);
   }
@@ -391,48 +437,6 @@ TEST_F(FaultTest, SoundBbsCompletes) {
 }
 
 // --- Header files that cannot be written ---------------------------------
-
-// Makes `dir` refuse new entries: permissions for an ordinary user, the
-// immutable attribute for root (whom permissions do not stop). False when
-// neither works here.
-bool RefuseNewFiles(const fs::path& dir) {
-  if (geteuid() != 0) {
-    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  } else {
-#ifdef FS_IOC_SETFLAGS
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                     (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    close(fd);
-    if (!set) return false;
-#else
-    return false;
-#endif
-  }
-  const fs::path probe = dir / "probe";
-  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return true;
-  close(fd);
-  unlink(probe.c_str());
-  return false;
-}
-
-void AcceptNewFiles(const fs::path& dir) {
-#ifdef FS_IOC_SETFLAGS
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  int flags = 0;
-  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  }
-  if (fd >= 0) close(fd);
-#endif
-  std::error_code ignored;
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add, ignored);
-}
 
 // The first header cannot be created: access refused (75) on 1.HDR, and
 // nothing at all is written.
