@@ -197,17 +197,26 @@ DosError PosixPlatform::CreateWrite(std::string_view name, FileId* file) {
       return PosixError(errno, FileAction::kWriting);
     }
   }
-  const int fd = open(host.Path().c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // A header is written only into a file of its own: a link under its name
+  // (left when the old header could not be deleted) is not followed, and a
+  // file with other names is not cut short, so no host file is ever changed.
+  const std::string path = host.Path();
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    if (unlink(path.c_str()) != 0) return PosixError(errno, FileAction::kWriting);
+    fd = open(path.c_str(), flags | O_EXCL, 0666);
+  }
   if (fd < 0) {
     // With O_CREAT, ENOENT can only mean that the directory went away.
     return errno == ENOENT ? kPathNotFound : PosixError(errno, FileAction::kWriting);
   }
   resolver_.NoteCreated(host);
   struct stat status;
-  const bool writable =
-      fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISCHR(status.st_mode));
-  if (!writable || !KeepBlocking(fd)) {
+  const bool known = fstat(fd, &status) == 0;
+  const bool ownFile = known && S_ISREG(status.st_mode) && status.st_nlink <= 1;
+  const bool device = known && S_ISCHR(status.st_mode);
+  if ((!ownFile && !device) || (ownFile && ftruncate(fd, 0) != 0) || !KeepBlocking(fd)) {
     close(fd);
     return kAccessDenied;
   }

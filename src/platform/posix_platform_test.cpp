@@ -203,6 +203,19 @@ TEST_F(PosixPlatformTest, CreateWriteReplacesCaseVariantsWithTheNameAsGiven) {
   EXPECT_EQ(platform_.CreateWrite("13.hdr", &file), kAccessDenied);
 }
 
+TEST_F(PosixPlatformTest, CreateWriteNeverWritesThroughAnotherNameOfAFile) {
+  MakeFile("HOST.DAT", "host data");
+  // A symbolic link under the name is replaced by a file of its own.
+  std::filesystem::create_symlink(root_ + "/HOST.DAT", root_ + "/1.HDR");
+  EXPECT_EQ(WriteWhole("1.HDR", "header"), kNoError);
+  EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/1.HDR"));
+  EXPECT_EQ(Contents("1.HDR"), "header");
+  // A second hard link is refused before anything is cut short.
+  std::filesystem::create_hard_link(root_ + "/HOST.DAT", root_ + "/2.HDR");
+  EXPECT_EQ(WriteWhole("2.HDR", "header"), kAccessDenied);
+  EXPECT_EQ(Contents("HOST.DAT"), "host data");
+}
+
 // The area pass deletes and writes thousands of names in one directory: the
 // directory must be read once, not once per name.
 TEST_F(PosixPlatformTest, AreaPassReadsTheDirectoryOnce) {
