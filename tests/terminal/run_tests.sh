@@ -1,0 +1,308 @@
+#!/usr/bin/env bash
+# Runs of the built program in a real terminal emulator, tmux: the screen
+# while the countdown shows 6, cell by cell against expected/countdown6.txt;
+# the cleared screen, the cursor and the terminal's modes after every kind of
+# ending (the countdown run out or cut short, ESC, Ctrl-C, kill); a 24-row
+# terminal; and standard output, which gets the title line only. Every run
+# has a tmux server of its own, killed when the run has been looked at.
+# Without tmux (or python3, which reads the captures) nothing is run.
+# A failing run keeps its files; after a deliberate change of the screen,
+# check the kept countdown6.actual.txt by hand before it replaces
+# expected/countdown6.txt.
+# Usage: run_tests.sh KORVIDEN SAMPLE_BBS
+set -u
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 KORVIDEN SAMPLE_BBS" >&2
+  exit 2
+fi
+for tool in tmux python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "note: $tool is not installed, the terminal tests are skipped (Debian: apt-get install $tool)"
+    echo "0 passed, 0 failed"
+    exit 0
+  fi
+done
+
+korviden=$(realpath "$1")
+sample_bbs=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cells=(python3 "$here/cells.py")
+expected_screen=$here/expected/countdown6.txt
+title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
+unset TMUX
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
+servers=()
+passed=0
+failed=0
+
+cleanup() {
+  local server
+  for server in "${servers[@]}"; do tmux -L "$server" kill-server 2>/dev/null; done
+  rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"
+  if [ "$failed" -gt 0 ]; then
+    echo "the runs' files and captures are kept in $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+pass() { passed=$((passed + 1)); }
+fail() {  # fail NAME [DETAIL]
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  [ $# -gt 1 ] && echo "  $2"
+}
+# check NAME COMMAND...: the command's own output explains a failure; it is
+# left in $output (empty after a pass).
+check() {
+  local name=$1
+  shift
+  if output=$("$@" 2>&1); then
+    pass
+    output=
+  else
+    fail "$name"
+    [ -n "$output" ] || output="(no detail)"
+    printf '%s\n' "$output"
+  fi
+}
+expect() {  # expect NAME WANTED GOT
+  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
+}
+
+now_ms() { date +%s%3N; }
+
+# wait_until MILLISECONDS COMMAND...: polls the command every 50 ms.
+wait_until() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+# ---- one run in one tmux server: $run is its directory, tm its tmux
+
+tm() { tmux -u -L "$socket" "$@"; }
+
+# start_run NAME ROWS OUTPUT BBSDIR [ARGUMENT]: the program on BBSDIR's
+# PELLMORE.CFG in an 80-column pane of ROWS rows, OUTPUT as in_pane.sh takes
+# it.
+start_run() {
+  local name=$1 output=$3 bbs=$4
+  rows=$2
+  shift 4
+  run=$work/$name
+  socket=korviden-tty-$$-$name
+  servers+=("$socket")
+  mkdir -p "$run"
+  cp "$bbs/PELLMORE.CFG" "$run/"
+  # A whole-screen clear must not push the screen into the history, as tmux
+  # does from 3.2 on: the history tells whether the program scrolled.
+  tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
+    new-session -d -x 80 -y "$rows" -c "$run" \
+    env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
+    KORVIDEN_DRIVE_C="$bbs" bash "$here/in_pane.sh" "$run" "$output" "$korviden" PELLMORE "$@"
+  local size
+  size=$(tm display -p '#{pane_width}x#{pane_height}' 2>&1)
+  if [ "$size" != "80x$rows" ]; then
+    fail "$name: a pane of 80x$rows" "tmux made it $size"
+    return 1
+  fi
+}
+
+end_run() { tm kill-server 2>/dev/null; }
+
+shows() { tm capture-pane -p | grep -qF -- "$1"; }
+# The program has its modes in the terminal (keys are then read, not echoed).
+has_taken_terminal() {
+  [ -e "$run/stty.before" ] &&
+    [ "$(stty -F "$(tm display -p '#{pane_tty}')" -g 2>/dev/null)" != "$(cat "$run/stty.before")" ]
+}
+ended() { [ -e "$run/status" ]; }
+program_started() { [ -e "$run/pid" ]; }
+
+# capture_when_steady FILE TEXT MILLISECONDS: a capture with colours that
+# shows TEXT and is the same 50 ms later, so no frame was half drawn.
+capture_when_steady() {
+  local file=$1 text=$2 deadline=$(($(now_ms) + $3)) last=
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    tm capture-pane -p -e -N >"$file"
+    if sed 's/\x1b\[[0-9;:]*m//g' "$file" | grep -qF -- "$text"; then
+      [ -n "$last" ] && cmp -s "$file" "$last" && return 0
+      cp "$file" "$file.before"
+      last=$file.before
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# check_countdown_screen NAME: the captured countdown screen against the
+# expected one, as many rows as the pane has; the capture is kept in the
+# same form when they differ.
+check_countdown_screen() {
+  check "$1" "${cells[@]}" compare "$expected_screen" "$run/countdown6.capture" "$rows"
+  if [ -n "${output:-}" ]; then
+    "${cells[@]}" dump "$run/countdown6.capture" "$rows" "$run/countdown6.actual.txt"
+    echo "  as captured: $run/countdown6.actual.txt"
+  fi
+}
+
+# check_ending NAME ENDING: how the run ended ("exit N" or "signal NAME",
+# as in_pane.sh writes it) and what it left: a cleared light-grey-on-black
+# screen, the cursor visible at the top left, auto-wrap on, nothing
+# scrolled, the terminal's modes as before and the attributes reset for the
+# shell's text.
+check_ending() {
+  local name=$1 cursor x y wrap history
+  case $2 in
+    signal\ *) expect "$name: killed by SIG${2#signal }" "$2" "$(cat "$run/status" 2>&1)" ;;
+    *) expect "$name: ${2/exit/exit status}" "$2" "$(cat "$run/status" 2>&1)" ;;
+  esac
+  tm capture-pane -p -e -N >"$run/end.capture"
+  check "$name: screen cleared, light grey on black" "${cells[@]}" blank "$run/end.capture" "$rows"
+  read -r cursor x y wrap history \
+    <<<"$(tm display -p '#{cursor_flag} #{cursor_x} #{cursor_y} #{wrap_flag} #{history_size}')"
+  expect "$name: cursor visible (cursor_flag)" 1 "$cursor"
+  expect "$name: cursor at the top left (x y)" "0 0" "$x $y"
+  expect "$name: auto-wrap on (wrap_flag)" 1 "$wrap"
+  expect "$name: nothing scrolled off the screen (history_size)" 0 "$history"
+  if cmp -s "$run/stty.before" "$run/stty.after"; then
+    pass
+  else
+    fail "$name: terminal modes restored (stty -g)" \
+      "before: $(cat "$run/stty.before" 2>&1), after: $(cat "$run/stty.after" 2>&1)"
+  fi
+  touch "$run/go"
+  if wait_until 3000 [ -e "$run/marked" ]; then
+    sleep 0.1
+    tm capture-pane -p -e -N >"$run/after.capture"
+    check "$name: attributes reset (text after the run)" \
+      "${cells[@]}" plain "$run/after.capture" $((y + 1)) $((x + 1)) after
+  else
+    fail "$name: the shell wrote after the run"
+  fi
+}
+
+# ---- the BBSes
+
+demo=$work/demo
+"$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null || {
+  echo "sample_bbs failed on samples/pellmore.bbs" >&2
+  exit 1
+}
+
+# A long scan without the disk space: the file database promises 40 million
+# records, all but the first a hole of zeros (counted, in area 0).
+slow=$work/slow
+slow_records=40000000
+cat >"$work/slow.bbs" <<EOF
+bbs-directory BBS
+filedb-directory BBS\\FILEDB
+node 1
+date-format MM/DD/YY
+area 1 Only Area
+records $slow_records
+file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"
+EOF
+slow_ok=true
+slow_file=$slow/BBS/FILEDB/ALLFILES.DAT
+if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
+  ! truncate -s $((316 * (slow_records + 1))) "$slow_file" ||
+  [ "$(($(stat -c %b "$slow_file") * 512))" -gt $((64 << 20)) ]; then
+  rm -f "$slow_file"
+  slow_ok=false
+  echo "note: no sparse file for a long scan here; the ESC and signal tests during the scan are skipped"
+fi
+
+# ---- a run to its end: the countdown screen cell by cell, the end, stdout
+
+if start_run full 25 files "$demo"; then
+  if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 15000; then
+    seen6=$(now_ms)
+    check_countdown_screen "countdown 6: the screen cell by cell"
+    expect "countdown 6: cursor hidden (cursor_flag)" 0 "$(tm display -p '#{cursor_flag}')"
+    if wait_until 12000 ended; then
+      ms=$(($(now_ms) - seen6))
+      if [ "$ms" -ge 4500 ]; then pass; else fail "the countdown runs about 6 s" "it ended ${ms} ms after 6 was shown"; fi
+    fi
+  else
+    fail "countdown 6 shown"
+  fi
+  wait_until 1000 ended
+  check_ending "end of the countdown" "exit 0"
+  printf '%s\r\n' "$title_line" >"$work/title_line"
+  if cmp -s "$run/stdout" "$work/title_line"; then
+    pass
+  else
+    fail "standard output holds only the title line with CR LF" \
+      "got: $(od -c "$run/stdout" | head -5)"
+  fi
+  expect "standard error stays empty" "" "$(cat "$run/stderr")"
+  end_run
+fi
+
+# ---- 24 rows: the top 24 rows of the screen, nothing scrolls; a key ends
+# the countdown
+
+if start_run rows24 24 terminal "$demo"; then
+  if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 15000; then
+    check_countdown_screen "24 rows: the top 24 rows cell by cell"
+    tm send-keys Space
+  else
+    fail "24 rows: countdown 6 shown"
+  fi
+  wait_until 4000 ended
+  check_ending "24 rows, a key in the countdown" "exit 0"
+  end_run
+fi
+
+# ---- ESC and signals: the same clean ending, then the status or the signal
+
+# interrupt NAME BBS WHEN HOW ENDING [OUTPUT ARGUMENT]: WHEN is a text on
+# the screen to wait for, or "" to wait until the program has taken the
+# terminal; HOW is "key KEY" (tmux send-keys) or "kill SIGNAL" (from
+# outside).
+reached() { if [ -n "$1" ]; then shows "$1"; else has_taken_terminal; fi; }
+interrupt() {
+  local name=$1 bbs=$2 when=$3 how=$4 ending=$5
+  shift 5
+  start_run "${name// /-}" 25 "${1:-terminal}" "$bbs" "${@:2}" || return
+  if wait_until 15000 reached "$when" && wait_until 2000 program_started; then
+    case $how in
+      key\ *) tm send-keys "${how#key }" ;;
+      kill\ *) kill -s "${how#kill }" "$(cat "$run/pid")" ;;
+    esac
+    wait_until 5000 ended || fail "$name: the run ends within 5 s"
+    check_ending "$name" "$ending"
+  else
+    fail "$name: ${when:-the terminal taken} in 15 s"
+  fi
+  end_run
+}
+
+if $slow_ok; then
+  interrupt "ESC in the scan" "$slow" "Scanning Files" "key Escape" "exit 2"
+  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" "key C-c" "signal INT"
+  interrupt "SIGTERM in the scan" "$slow" "Scanning Files" "kill TERM" "signal TERM"
+  interrupt "SIGHUP in the scan" "$slow" "Scanning Files" "kill HUP" "signal HUP"
+  # Quiet: nothing painted (the screen stays blank), two line ends.
+  interrupt "ESC in a quiet run" "$slow" "" "key Escape" "exit 2" files -q
+  printf '%s\r\nProcessing, please wait... \r\n\r\n' "$title_line" >"$work/quiet_abort"
+  if cmp -s "$run/stdout" "$work/quiet_abort"; then
+    pass
+  else
+    fail "ESC in a quiet run: standard output" "got: $(od -c "$run/stdout" | head -8)"
+  fi
+fi
+interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signal INT"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
