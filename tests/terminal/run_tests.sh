@@ -34,13 +34,16 @@ title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
-servers=()
+servers=()  # tmux socket names, each with the path of its socket file
 passed=0
 failed=0
 
 cleanup() {
   local server
-  for server in "${servers[@]}"; do tmux -L "$server" kill-server 2>/dev/null; done
+  for server in "${servers[@]}"; do
+    tmux -L "${server%%:*}" kill-server 2>/dev/null
+    rm -f "${server#*:}"  # tmux leaves it behind
+  done
   rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"
   if [ "$failed" -gt 0 ]; then
     echo "the runs' files and captures are kept in $work"
@@ -100,7 +103,6 @@ start_run() {
   shift 4
   run=$work/$name
   socket=korviden-tty-$$-$name
-  servers+=("$socket")
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
   # A whole-screen clear must not push the screen into the history, as tmux
@@ -109,6 +111,7 @@ start_run() {
     new-session -d -x 80 -y "$rows" -c "$run" \
     env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
     KORVIDEN_DRIVE_C="$bbs" bash "$here/in_pane.sh" "$run" "$output" "$korviden" PELLMORE "$@"
+  servers+=("$socket:$(tm display -p '#{socket_path}')")
   local size
   size=$(tm display -p '#{pane_width}x#{pane_height}' 2>&1)
   if [ "$size" != "80x$rows" ]; then
@@ -117,7 +120,12 @@ start_run() {
   fi
 }
 
-end_run() { tm kill-server 2>/dev/null; }
+end_run() {
+  local path
+  path=$(tm display -p '#{socket_path}' 2>/dev/null)
+  tm kill-server 2>/dev/null
+  [ -n "$path" ] && rm -f "$path"
+}
 
 shows() { tm capture-pane -p | grep -qF -- "$1"; }
 # The program has its modes in the terminal (keys are then read, not echoed).
