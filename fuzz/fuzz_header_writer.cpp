@@ -121,10 +121,15 @@ void CheckDate(const uint8_t day[2], std::string_view format) {
 
 // --- Headers -----------------------------------------------------------------
 
-// Stored text as a header shows it: code 0 as a blank.
+// Codes that would break the lines of a header file.
+bool BreaksLines(char c) {
+  return c == '\0' || c == '\r' || c == '\n' || c == '\x1A';
+}
+
+// Stored text as a header shows it: NUL, CR, LF and Ctrl-Z as blanks.
 std::string Shown(std::string_view text) {
   std::string shown(text);
-  std::replace(shown.begin(), shown.end(), '\0', ' ');
+  std::replace_if(shown.begin(), shown.end(), BreaksLines, ' ');
   return shown;
 }
 
@@ -183,7 +188,7 @@ std::vector<std::string> ExpectedHeader(const korviden::HeaderInput& input,
   std::vector<std::string> lines;
   const std::string t = " " + Upper(Shown(input.areaName)) + " ";
   const size_t left = (75 - t.size()) / 2, right = 75 - t.size() - left;
-  const char fill = settings.titleFillChar == '\0' ? ' ' : settings.titleFillChar;
+  const char fill = BreaksLines(settings.titleFillChar) ? ' ' : settings.titleFillChar;
   lines.push_back("\xC9" + Repeat(77, '\xCD') + "\xBB");
   lines.push_back("\xBA " + Repeat(left, fill) + t + Repeat(right, fill) + " \xBA");
   lines.push_back("\xBA" + Repeat(77, ' ') + "\xBA");
@@ -234,7 +239,7 @@ void CheckHeader(const korviden::HeaderInput& input, const korviden::RunSettings
   std::string bytes;
   for (const std::string& line : lines) {
     FUZZ_CHECK(line.size() == 79);
-    FUZZ_CHECK(line.find('\0') == std::string::npos);
+    FUZZ_CHECK(std::none_of(line.begin(), line.end(), BreaksLines));
     bytes += line + "\r\n";
   }
   FUZZ_CHECK(lines == ExpectedHeader(input, settings));

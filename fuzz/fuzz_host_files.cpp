@@ -271,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lines.size() == (tables.popularFile[area].fileName[0] == '\0' ? 6u : 16u));
     for (const std::string& line : lines) {
       FUZZ_CHECK(line.size() == 79);
-      FUZZ_CHECK(line.find('\0') == std::string::npos);
+      FUZZ_CHECK(line.find_first_of(std::string("\0\r\n\x1A", 4)) == std::string::npos);
     }
   }
   FUZZ_CHECK(korviden::CloseAreaFile(areas.platform, areas.file) == kNoError);
