@@ -204,6 +204,24 @@ TEST(RunSequence, MissingHostFilesAreNotLocated) {
   }
 }
 
+TEST(RunSequence, AreaFileGoneBeforeTheAreaPassIsReportedOverTheMainScreen) {
+  ProgramRun run;
+  Bbs bbs = SampleBbs();
+  InstallBbs(run.platform, bbs);
+  // Once the main screen is up, FILEAREA.DAT goes away.
+  run.platform.OnClock([&bbs](FakePlatform& p) {
+    if (p.PresentCount() > 0) p.RemoveFile(bbs.bbsDirectory + "FILEAREA.DAT");
+  });
+  run.Start("PELLMORE");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.platform.Stdout(),
+            TitleLine() + "\r\nERROR! - FILEAREA.DAT could not be located!\r\n");
+  // The main screen stays as it was: neither cleared nor reset.
+  EXPECT_EQ(run.platform.Shown().At(1, 1).ch, 218);
+  EXPECT_EQ(run.platform.Shown().At(5, 1).ch, 176);
+  EXPECT_FALSE(run.platform.FileExists("1.HDR"));
+}
+
 TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError) {
   for (bool terminal : {true, false}) {
     ProgramRun run;
