@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@ constexpr size_t kAreaNumberOffset = 162;
 constexpr uint16_t kFlaggedBit = 0x40;
 
 /// Records read at once: as many whole records as fit in 1 MiB.
+constexpr size_t kBlockAlignment = 4096;
+size_t RoundUp(size_t bytes) {
+  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+}
 constexpr size_t kRecordsPerBlock = (size_t{1} << 20) / kFileRecordSize;
 
 using NameField = std::array<char, kFileNameLength>;
@@ -103,6 +109,7 @@ struct Scan {
   AreaTables& tables;
   GrandTotals& grand;
   ScanListener& listener;
+  bool followsRecords;
 };
 
 /// Takes record number `k` of `total` into the tables.
@@ -115,7 +122,7 @@ void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
   const size_t n = static_cast<size_t>(record.areaNumber);
   const NameField name = MakeNameField(record);
   const std::string_view nameView(name.data(), name.size());
-  scan.listener.RecordCounted(k, total, nameView);
+  if (scan.followsRecords) scan.listener.RecordCounted(k, total, nameView);
 
   AreaTotals& totals = scan.tables.totals[n];
   totals.fileCount += 1;
@@ -163,13 +170,17 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
 
   int32_t total = recordCount;
   int32_t k = 0;  // records read, passed-over ones included
-  std::vector<uint8_t> block(std::min<size_t>(recordCount, kRecordsPerBlock) * kFileRecordSize);
+  // Page-aligned, so that the system copies into it at full speed.
+  const size_t blockBytes = std::min<size_t>(recordCount, kRecordsPerBlock) * kFileRecordSize;
+  std::unique_ptr<uint8_t, void (*)(void*)> storage(
+      static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, RoundUp(blockBytes))), std::free);
+  if (!storage) return kTooManyFiles;
+  uint8_t* const block = storage.get();
   uint64_t offset = kFileRecordSize;
   while (k < recordCount) {
     const size_t wanted = std::min<size_t>(recordCount - k, kRecordsPerBlock);
     size_t got = 0;
-    if (DosError error =
-            platform.ReadAt(file, offset, block.data(), wanted * kFileRecordSize, &got);
+    if (DosError error = platform.ReadAt(file, offset, block, wanted * kFileRecordSize, &got);
         error != kNoError) {
       return error;
     }
@@ -178,7 +189,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     for (size_t i = 0; i < whole; ++i) {
       ++k;
       scan.listener.Step();
-      ScanRecord(scan, block.data() + i * kFileRecordSize, k, total);
+      ScanRecord(scan, block + i * kFileRecordSize, k, total);
     }
     if (whole < wanted) break;
     offset += got;
@@ -223,7 +234,7 @@ DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSet
   if (error == kNoError) error = platform.OpenRead(name, &file);
   if (error != kNoError) return error;
 
-  Scan scan{settings, tables, grand, listener};
+  Scan scan{settings, tables, grand, listener, listener.FollowsRecords()};
   error = ScanRecords(platform, file, scan);
   const DosError closeError = platform.Close(file);
   return error != kNoError ? error : closeError;

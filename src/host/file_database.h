@@ -82,6 +82,9 @@ class ScanListener {
   virtual ~ScanListener() = default;
   /// Called between records: the place for the abort check.
   virtual void Step() {}
+  /// Whether RecordCounted is wanted at all; asked once, before the first
+  /// record, so that a scan nobody watches spends nothing on it.
+  virtual bool FollowsRecords() const { return true; }
   /// A record that counts was read: record number k of `total`, and its
   /// 12-character name field. `total` is the header's record count until the
   /// end of the file shows fewer records; then it is the number present, so

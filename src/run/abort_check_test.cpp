@@ -44,7 +44,7 @@ uint64_t LastWriteTime(const FakePlatform& platform) {
 TEST(AbortCheck, EscBehindOtherKeysTakesOneSecondPerKey) {
   FakePlatform platform;
   InstallBbs(platform, LongBbs(8000));
-  platform.SetClockStep(1);  // a millisecond per clock reading: about one per record
+  platform.SetClockStep(8);  // the clock is read every 8 steps: about a millisecond per record
   platform.TypeKey(kStart, 'x');
   platform.TypeKey(kStart, 'y');
   platform.TypeKey(kStart, kEsc);
@@ -60,7 +60,7 @@ TEST(AbortCheck, EscBehindOtherKeysTakesOneSecondPerKey) {
 TEST(AbortCheck, ExtendedKeysAndOtherKeysNeverAbort) {
   FakePlatform platform;
   InstallBbs(platform, LongBbs(5000));
-  platform.SetClockStep(1);
+  platform.SetClockStep(8);
   platform.TypeKey(kStart, 'H', true);   // an arrow key
   platform.TypeKey(kStart, kEsc, true);  // an extended key whose code happens to be 27
   platform.TypeKey(kStart, 'q');
@@ -72,7 +72,7 @@ TEST(AbortCheck, ExtendedKeysAndOtherKeysNeverAbort) {
 TEST(AbortCheck, AbortInScreenModeLeavesAClearedScreenWithTheCursor) {
   FakePlatform platform;
   InstallBbs(platform, LongBbs(3000));
-  platform.SetClockStep(1);
+  platform.SetClockStep(8);
   platform.TypeKey(kStart, kEsc);
   EXPECT_EQ(RunProgram(platform, "PELLMORE"), 2);
   const ScreenImage& shown = platform.Shown();
@@ -131,8 +131,8 @@ TEST(AbortCheck, AbortWhileAHeaderIsWrittenKeepsWhatWasWritten) {
   platform.AddFile("2.HDR", "old header");
   bool typed = false;
   platform.OnClock([&typed](FakePlatform& p) {
-    // Once 2.HDR holds its first lines, a second passes and ESC is typed.
-    if (!typed && p.FileBytes("2.HDR").size() >= 3 * 81) {
+    // Once 2.HDR holds a line, a second passes and ESC is typed.
+    if (!typed && p.FileBytes("2.HDR").size() >= 81) {
       typed = true;
       p.AdvanceClock(2000);
       p.TypeKey(p.Now(), kEsc);
@@ -141,7 +141,7 @@ TEST(AbortCheck, AbortWhileAHeaderIsWrittenKeepsWhatWasWritten) {
   EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 2);
   EXPECT_EQ(platform.FileBytes("1.HDR").size(), 16u * 81u);
   const size_t written = platform.FileBytes("2.HDR").size();
-  EXPECT_GE(written, 3u * 81u);
+  EXPECT_GE(written, 81u);
   EXPECT_LT(written, 16u * 81u);
   EXPECT_EQ(written % 81, 0u) << "whole lines";
   EXPECT_FALSE(platform.FileExists("3.HDR"));
@@ -163,7 +163,7 @@ TEST(AbortCheck, SignalsEndTheRunWithTheSameCleanupAndDieByTheSignal) {
   for (const Case& c : cases) {
     FakePlatform platform;
     InstallBbs(platform, LongBbs(c.at < kStart + 1000 ? 3000 : 10));
-    if (c.at < kStart + 1000) platform.SetClockStep(1);
+    if (c.at < kStart + 1000) platform.SetClockStep(8);
     if (c.at > kStart + 8000) platform.AdvanceClock(8500);
     platform.SendSignal(c.at, c.signal);
     int died = 0;

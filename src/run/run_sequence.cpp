@@ -33,9 +33,16 @@ bool ScreenMode(const RunState& state) {
   return !state.settings.quiet;
 }
 
+// Steps between two looks at the clock. Reading it costs more than the rest
+// of a record's work in the scan; a look every few steps still notices a due
+// check, a signal or a due frame within microseconds.
+constexpr uint32_t kStepsPerLook = 8;
+
 // Between two steps of the run: the abort check, and a new frame for the
 // terminal when one is due.
 void Step(RunState& state) {
+  if (++state.stepsSinceLook < kStepsPerLook) return;
+  state.stepsSinceLook = 0;
   if (ScreenMode(state)) state.console.RefreshIfDue();
   AbortCheck(state);
 }
@@ -88,6 +95,7 @@ class ScanProgress : public ScanListener {
  public:
   explicit ScanProgress(RunState& state) : state_(state) {}
   void Step() override { korviden::Step(state_); }
+  bool FollowsRecords() const override { return ScreenMode(state_); }
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
     if (!ScreenMode(state_)) return;
     TextScreen& screen = state_.console.screen();

@@ -39,7 +39,8 @@ struct RunState {
   Platform& platform;
   Console console;
   AbortCheckState abortCheck;
-  std::string commandTail;  ///< as the command line was examined, for the echo
+  uint32_t stepsSinceLook = 0;  ///< steps since the step hook last looked at the clock
+  std::string commandTail;      ///< as the command line was examined, for the echo
   RunSettings settings;
   HostInfo host;
   AreaTables areas;
