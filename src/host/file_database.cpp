@@ -58,7 +58,6 @@ constexpr size_t kBlockAlignment = 4096;
 size_t RoundUp(size_t bytes) {
   return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
 }
-constexpr size_t kRecordsPerBlock = (size_t{1} << 20) / kFileRecordSize;
 
 using NameField = std::array<char, kFileNameLength>;
 
@@ -120,9 +119,14 @@ void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
     return;  // an area the tables have no entry for
   }
   const size_t n = static_cast<size_t>(record.areaNumber);
-  const NameField name = MakeNameField(record);
-  const std::string_view nameView(name.data(), name.size());
-  if (scan.followsRecords) scan.listener.RecordCounted(k, total, nameView);
+  // The name field is made only when someone is shown it or keeps it.
+  NameField name;
+  bool named = false;
+  auto nameView = [&]() {
+    if (!named) name = MakeNameField(record), named = true;
+    return std::string_view(name.data(), name.size());
+  };
+  if (scan.followsRecords) scan.listener.RecordCounted(k, total, nameView());
 
   AreaTotals& totals = scan.tables.totals[n];
   totals.fileCount += 1;
@@ -135,12 +139,12 @@ void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
   if (!IsEligible(record, scan.settings)) return;
   FileSummary& newest = scan.tables.newestFile[n];
   if (ReplacesNewest(record, newest)) {
-    scan.listener.SummaryReplaced(nameView);
+    scan.listener.SummaryReplaced(nameView());
     FillSummary(record, name, newest);
   }
   FileSummary& popular = scan.tables.popularFile[n];
   if (ReplacesPopular(record, popular)) {
-    scan.listener.SummaryReplaced(nameView);
+    scan.listener.SummaryReplaced(nameView());
     FillSummary(record, name, popular);
   }
 }
@@ -170,29 +174,37 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
 
   int32_t total = recordCount;
   int32_t k = 0;  // records read, passed-over ones included
-  // Page-aligned, so that the system copies into it at full speed.
-  const size_t blockBytes = std::min<size_t>(recordCount, kRecordsPerBlock) * kFileRecordSize;
+  // Blocks start at page-aligned offsets of the file and end on a record
+  // boundary (their size is a multiple of both), so the system copies whole
+  // pages into a page-aligned buffer; the first block begins with the header
+  // record, which is passed over.
+  const size_t blockBytes =
+      std::min<size_t>(recordCount + size_t{1}, kRecordsPerBlock) * kFileRecordSize;
   std::unique_ptr<uint8_t, void (*)(void*)> storage(
       static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, RoundUp(blockBytes))), std::free);
   if (!storage) return kTooManyFiles;
   uint8_t* const block = storage.get();
-  uint64_t offset = kFileRecordSize;
+  uint64_t offset = 0;
+  size_t skipped = 1;  // the header record
   while (k < recordCount) {
-    const size_t wanted = std::min<size_t>(recordCount - k, kRecordsPerBlock);
+    const size_t wanted = std::min<size_t>(recordCount - k, kRecordsPerBlock - skipped);
+    const size_t bytes = (skipped + wanted) * kFileRecordSize;
     size_t got = 0;
-    if (DosError error = platform.ReadAt(file, offset, block, wanted * kFileRecordSize, &got);
-        error != kNoError) {
+    if (DosError error = platform.ReadAt(file, offset, block, bytes, &got); error != kNoError) {
       return error;
     }
-    const size_t whole = got / kFileRecordSize;  // a record cut short is no record
+    // A record cut short is no record.
+    const size_t whole = std::max(got / kFileRecordSize, skipped) - skipped;
     if (whole < wanted) total = k + static_cast<int32_t>(whole);
-    for (size_t i = 0; i < whole; ++i) {
+    const uint8_t* record = block + skipped * kFileRecordSize;
+    for (size_t i = 0; i < whole; ++i, record += kFileRecordSize) {
       ++k;
       scan.listener.Step();
-      ScanRecord(scan, block + i * kFileRecordSize, k, total);
+      ScanRecord(scan, record, k, total);
     }
     if (whole < wanted) break;
-    offset += got;
+    offset += bytes;
+    skipped = 0;
   }
   return kNoError;
 }

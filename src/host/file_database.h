@@ -17,6 +17,10 @@ namespace korviden {
 inline constexpr size_t kFileRecordSize = 316;
 inline constexpr size_t kFileNameLength = 12;
 inline constexpr size_t kDescriptionLength = 75;
+/// Records the scan reads with one call (the header record counts in the
+/// first): 316 KiB, a whole number of pages, which stays in the processor's
+/// cache while its records are taken.
+inline constexpr size_t kRecordsPerBlock = 1024;
 
 /// The copy of one file record kept per area. A summary that was never
 /// filled is all zero bytes (its fileName[0] is 0).

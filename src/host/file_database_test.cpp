@@ -16,8 +16,6 @@ namespace {
 using sample_bbs::Bbs;
 using sample_bbs::File;
 
-constexpr size_t kRecordsPerBlock = (size_t{1} << 20) / kFileRecordSize;
-
 File MakeFile(std::string name, int16_t area, uint16_t date = 30000, int16_t downloads = 0,
               int32_t tieBreak = 0) {
   File file;
@@ -427,11 +425,13 @@ TEST(ScanFileDatabase, TotalFallsToTheRecordsPresentOnceTheEndIsSeen) {
   const std::string name = "[SAME        ]";
   ASSERT_EQ(events.size(), 3u * files);
   EXPECT_EQ(events[0], "count 1/" + std::to_string(files + 1000) + " " + name);
-  const size_t lastOfFirstBlock = 3 * (kRecordsPerBlock - 1);
-  EXPECT_EQ(events[lastOfFirstBlock], "count " + std::to_string(kRecordsPerBlock) + "/" +
+  // The first block holds the header record too.
+  const size_t inFirstBlock = kRecordsPerBlock - 1;
+  const size_t lastOfFirstBlock = 3 * (inFirstBlock - 1);
+  EXPECT_EQ(events[lastOfFirstBlock], "count " + std::to_string(inFirstBlock) + "/" +
                                           std::to_string(files + 1000) + " " + name);
-  EXPECT_EQ(events[lastOfFirstBlock + 3], "count " + std::to_string(kRecordsPerBlock + 1) + "/" +
-                                              std::to_string(files) + " " + name);
+  EXPECT_EQ(events[lastOfFirstBlock + 3],
+            "count " + std::to_string(inFirstBlock + 1) + "/" + std::to_string(files) + " " + name);
   EXPECT_EQ(run.listener.lastK, files);
   EXPECT_EQ(run.listener.lastTotal, files);
 }
