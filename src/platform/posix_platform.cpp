@@ -80,6 +80,17 @@ bool KeepBlocking(int fd) {
   return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+// An existing file opened for writing: a regular file with no other name,
+// emptied (only when it holds bytes: emptying an empty file makes some file
+// systems write it back at its close), or a character device.
+bool TakeOverForWriting(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return false;
+  if (S_ISCHR(status.st_mode)) return KeepBlocking(fd);
+  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
+  return status.st_size == 0 || ftruncate(fd, 0) == 0;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -200,23 +211,26 @@ DosError PosixPlatform::CreateWrite(std::string_view name, FileId* file) {
   // A header is written only into a file of its own: a link under its name
   // (left when the old header could not be deleted) is not followed, and a
   // file with other names is not cut short, so no host file is ever changed.
+  // The usual case is a name just deleted: made new with O_EXCL, the file is
+  // known to be ours and empty, and needs no further look.
   const std::string path = host.Path();
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0 && errno == ELOOP) {
-    if (unlink(path.c_str()) != 0) return PosixError(errno, FileAction::kWriting);
-    fd = open(path.c_str(), flags | O_EXCL, 0666);
+  int fd = open(path.c_str(), flags | O_EXCL, 0666);
+  bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) {
+    fd = open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP) {
+      if (unlink(path.c_str()) != 0) return PosixError(errno, FileAction::kWriting);
+      fd = open(path.c_str(), flags | O_EXCL, 0666);
+      made = fd >= 0;
+    }
   }
   if (fd < 0) {
     // With O_CREAT, ENOENT can only mean that the directory went away.
     return errno == ENOENT ? kPathNotFound : PosixError(errno, FileAction::kWriting);
   }
   resolver_.NoteCreated(host);
-  struct stat status;
-  const bool known = fstat(fd, &status) == 0;
-  const bool ownFile = known && S_ISREG(status.st_mode) && status.st_nlink <= 1;
-  const bool device = known && S_ISCHR(status.st_mode);
-  if ((!ownFile && !device) || (ownFile && ftruncate(fd, 0) != 0) || !KeepBlocking(fd)) {
+  if (!made && !TakeOverForWriting(fd)) {
     close(fd);
     return kAccessDenied;
   }
