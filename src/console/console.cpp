@@ -13,12 +13,6 @@ void Console::Refresh() {
   nextFrameMs_ = platform_.MonotonicMs() + kFrameIntervalMs;
 }
 
-void Console::RefreshIfDue() {
-  if (screen_.Version() == shownVersion_) return;
-  if (platform_.MonotonicMs() < nextFrameMs_) return;
-  Refresh();
-}
-
 void Console::FlushKeyboard() {
   Refresh();
   platform_.FlushKeyboard();

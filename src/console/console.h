@@ -35,8 +35,8 @@ class Console {
 
   /// Sends the screen to the terminal if it changed since the last frame.
   void Refresh();
-  /// The same, but at most once per frame interval; cheap to call often.
-  void RefreshIfDue();
+  /// True when the frame interval since the last frame has passed.
+  bool FrameDue() { return platform_.MonotonicMs() >= nextFrameMs_; }
 
   /// Discards every waiting key.
   void FlushKeyboard();

@@ -50,15 +50,19 @@ int16_t ScaledDown(int32_t count, int32_t total, int scale) {
 
 }  // namespace
 
-void UpdateProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
-                    int32_t count, int32_t total) {
-  if (count % 3 == 0) {
-    SetColors(screen, palette.TextColors);
-    WriteAt(screen, kProgressRow, kSpinnerColumn,
-            std::string(1, static_cast<char>(kSpinnerGlyphs[state.spinnerIndex - 1])));
-    if (++state.spinnerIndex > 4) state.spinnerIndex = 1;
-  }
+void TurnSpinner(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                 uint32_t steps) {
+  if (steps == 0) return;
+  // The glyph shown after `steps` turns is the one the last turn writes.
+  state.spinnerIndex = static_cast<int16_t>((state.spinnerIndex - 1 + (steps - 1)) % 4 + 1);
+  SetColors(screen, palette.TextColors);
+  WriteAt(screen, kProgressRow, kSpinnerColumn,
+          std::string(1, static_cast<char>(kSpinnerGlyphs[state.spinnerIndex - 1])));
+  if (++state.spinnerIndex > 4) state.spinnerIndex = 1;
+}
 
+void ShowPercentAndBar(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                       int32_t count, int32_t total) {
   const int16_t percent = ScaledDown(count, total, 100);
   if (percent != state.lastPercent) {
     std::string text = std::to_string(percent);
@@ -74,6 +78,38 @@ void UpdateProgress(TextScreen& screen, const ScreenPalette& palette, ProgressSt
     WriteAt(screen, kProgressRow, kBarColumn, std::string(bar, static_cast<char>(219)));
     state.lastBarLength = bar;
   }
+}
+
+void UpdateProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                    int32_t count, int32_t total) {
+  TurnSpinner(screen, palette, state, count % 3 == 0 ? 1 : 0);
+  ShowPercentAndBar(screen, palette, state, count, total);
+}
+
+void NoteRecordCounted(PendingProgress& pending, int32_t count, int32_t total,
+                       std::string_view name12) {
+  pending.count = count;
+  pending.total = total;
+  if (count % 3 == 0) ++pending.spinnerSteps;
+  pending.scanningName.assign(name12);
+}
+
+void NoteLastProcessed(PendingProgress& pending, std::string_view name12) {
+  pending.lastProcessed.assign(name12);
+}
+
+void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                         PendingProgress& pending) {
+  if (pending.count > 0) {
+    TurnSpinner(screen, palette, state, pending.spinnerSteps);
+    ShowPercentAndBar(screen, palette, state, pending.count, pending.total);
+  }
+  if (!pending.scanningName.empty()) ShowScanningName(screen, palette, pending.scanningName);
+  if (!pending.lastProcessed.empty()) ShowLastProcessed(screen, palette, pending.lastProcessed);
+  pending.count = 0;
+  pending.spinnerSteps = 0;
+  pending.scanningName.clear();
+  pending.lastProcessed.clear();
 }
 
 void ShowScanningName(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {

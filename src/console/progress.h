@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/palette.h"
@@ -20,6 +21,36 @@ struct ProgressState {
 /// Record `count` (1 to `total`) of the file database was read and counted.
 void UpdateProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
                     int32_t count, int32_t total);
+/// The spinner turned `steps` times (once per counted record whose number is
+/// a multiple of 3): shows the glyph the last turn shows.
+void TurnSpinner(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                 uint32_t steps);
+/// The percentage and the bar for record `count` of `total`, each written
+/// only when its value changed.
+void ShowPercentAndBar(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                       int32_t count, int32_t total);
+
+/// What the scan has told since the scanning window was last painted. The
+/// scan reports every record, but only a frame sent to the terminal shows
+/// anything; painting what is pending just before each frame gives the same
+/// screen as painting every record, at a fraction of the work.
+struct PendingProgress {
+  int32_t count = 0;  ///< the latest counted record, 0 when none is pending
+  int32_t total = 0;
+  uint32_t spinnerSteps = 0;
+  std::string scanningName;   ///< empty when none is pending
+  std::string lastProcessed;  ///< empty when none is pending
+};
+
+/// Keeps what UpdateProgress and ShowScanningName would paint for a record.
+void NoteRecordCounted(PendingProgress& pending, int32_t count, int32_t total,
+                       std::string_view name12);
+/// Keeps what ShowLastProcessed would paint.
+void NoteLastProcessed(PendingProgress& pending, std::string_view name12);
+/// Paints what is pending, as the calls it stands for would have, and
+/// forgets it.
+void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
+                         PendingProgress& pending);
 /// The 12-character name field of the file being read, on row 10.
 void ShowScanningName(TextScreen& screen, const ScreenPalette& palette, std::string_view name12);
 /// The 12-character name field of the last file taken, on row 11.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/main_screen.h"
 #include "console/screen_assertions.h"
@@ -98,6 +99,39 @@ TEST_F(ProgressTest, NamesFillTheirTwelveColumns) {
   EXPECT_TRUE(Painted(screen, 11, 37, "TAKEN.TXT   ", p.TextColors));
   EXPECT_TRUE(Painted(screen, 10, 49, std::string(12, ' ') + "\xBA", p.FrameColors));
   EXPECT_TRUE(Painted(screen, 10, 21, "      Scanning: ", p.TextColors));
+}
+
+TEST_F(ProgressTest, PendingProgressPaintsWhatEveryRecordWouldHave) {
+  // One screen painted record by record, the other only at a few moments
+  // (as before a frame): at each of those moments they must be the same.
+  TextScreen direct = screen;
+  ProgressState directState;
+  PendingProgress pending;
+  const int32_t total = 1000;
+  const std::vector<int32_t> moments = {1, 2, 3, 7, 8, 9, 10, 143, 500, 501, 999, 1000};
+  size_t next = 0;
+  for (int32_t k = 1; k <= total; ++k) {
+    const std::string name = (k % 2 ? "ODD" : "EVEN") + std::to_string(k);
+    const std::string name12 = name + std::string(12 - name.size(), ' ');
+    UpdateProgress(direct, p, directState, k, total);
+    ShowScanningName(direct, p, name12);
+    NoteRecordCounted(pending, k, total, name12);
+    if (k % 7 == 0) {
+      ShowLastProcessed(direct, p, name12);
+      NoteLastProcessed(pending, name12);
+    }
+    if (next < moments.size() && k == moments[next]) {
+      ++next;
+      DrawPendingProgress(screen, p, state, pending);
+      for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          ASSERT_EQ(screen.CellAt(row, column), direct.CellAt(row, column))
+              << "record " << k << ", row " << row << ", column " << column;
+        }
+      }
+      EXPECT_EQ(state.spinnerIndex, directState.spinnerIndex) << k;
+    }
+  }
 }
 
 TEST_F(ProgressTest, WorkingBoxCastsItsShadowOverWhatLayBeneath) {

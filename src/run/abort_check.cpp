@@ -27,7 +27,7 @@ void CloseAndCleanUp(RunState& state) {
 
 void RunCheck(RunState& state) {
   state.abortCheck.running = true;
-  state.console.Refresh();  // the operator decides on what the screen shows
+  ShowScreen(state);  // the operator decides on what the screen shows
   std::optional<Key> key = state.platform.TakeKey();
   state.abortCheck.running = false;
   if (!key || key->extended || key->code != kEscape) return;

@@ -43,7 +43,7 @@ constexpr uint32_t kStepsPerLook = 8;
 void Step(RunState& state) {
   if (++state.stepsSinceLook < kStepsPerLook) return;
   state.stepsSinceLook = 0;
-  if (ScreenMode(state)) state.console.RefreshIfDue();
+  if (ScreenMode(state) && state.console.FrameDue()) ShowScreen(state);
   AbortCheck(state);
 }
 
@@ -96,16 +96,12 @@ class ScanProgress : public ScanListener {
   explicit ScanProgress(RunState& state) : state_(state) {}
   void Step() override { korviden::Step(state_); }
   bool FollowsRecords() const override { return ScreenMode(state_); }
+  // What a record shows is painted when the next frame is sent.
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
-    if (!ScreenMode(state_)) return;
-    TextScreen& screen = state_.console.screen();
-    UpdateProgress(screen, state_.console.palette(), state_.progress, k, total);
-    ShowScanningName(screen, state_.console.palette(), nameField);
+    NoteRecordCounted(state_.pendingProgress, k, total, nameField);
   }
   void SummaryReplaced(std::string_view nameField) override {
-    if (ScreenMode(state_)) {
-      ShowLastProcessed(state_.console.screen(), state_.console.palette(), nameField);
-    }
+    if (ScreenMode(state_)) NoteLastProcessed(state_.pendingProgress, nameField);
   }
 
  private:
@@ -118,6 +114,8 @@ void ScanDatabase(RunState& state) {
                                     state.grand, progress);
   if (error != kNoError) FileAccessErrorExit(state, kDatabaseFileName, error);
   if (ScreenMode(state)) {
+    DrawPendingProgress(state.console.screen(), state.console.palette(), state.progress,
+                        state.pendingProgress);
     ShowScanningName(state.console.screen(), state.console.palette(), "<done>      ");
   }
   Step(state);

@@ -46,6 +46,14 @@ struct RunState {
   AreaTables areas;
   GrandTotals grand;
   ProgressState progress;
+  PendingProgress pendingProgress;  ///< what the scan told since the last frame
 };
+
+/// Paints what the scan has pending and brings the terminal up to date.
+inline void ShowScreen(RunState& state) {
+  DrawPendingProgress(state.console.screen(), state.console.palette(), state.progress,
+                      state.pendingProgress);
+  state.console.Refresh();
+}
 
 }  // namespace korviden
