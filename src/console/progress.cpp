@@ -48,6 +48,16 @@ int16_t ScaledDown(int32_t count, int32_t total, int scale) {
   return static_cast<int16_t>(std::floor(count / static_cast<double>(total) * scale));
 }
 
+// A name field kept for later: 12 characters, blank-padded.
+void KeepName(std::string_view name12, std::array<char, 12>& kept) {
+  kept.fill(' ');
+  name12.copy(kept.data(), kept.size());
+}
+
+std::string_view View(const std::array<char, 12>& name) {
+  return {name.data(), name.size()};
+}
+
 }  // namespace
 
 void TurnSpinner(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
@@ -91,11 +101,13 @@ void NoteRecordCounted(PendingProgress& pending, int32_t count, int32_t total,
   pending.count = count;
   pending.total = total;
   if (count % 3 == 0) ++pending.spinnerSteps;
-  pending.scanningName.assign(name12);
+  KeepName(name12, pending.scanningName);
+  pending.hasScanningName = true;
 }
 
 void NoteLastProcessed(PendingProgress& pending, std::string_view name12) {
-  pending.lastProcessed.assign(name12);
+  KeepName(name12, pending.lastProcessed);
+  pending.hasLastProcessed = true;
 }
 
 void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, ProgressState& state,
@@ -104,12 +116,9 @@ void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, Progr
     TurnSpinner(screen, palette, state, pending.spinnerSteps);
     ShowPercentAndBar(screen, palette, state, pending.count, pending.total);
   }
-  if (!pending.scanningName.empty()) ShowScanningName(screen, palette, pending.scanningName);
-  if (!pending.lastProcessed.empty()) ShowLastProcessed(screen, palette, pending.lastProcessed);
-  pending.count = 0;
-  pending.spinnerSteps = 0;
-  pending.scanningName.clear();
-  pending.lastProcessed.clear();
+  if (pending.hasScanningName) ShowScanningName(screen, palette, View(pending.scanningName));
+  if (pending.hasLastProcessed) ShowLastProcessed(screen, palette, View(pending.lastProcessed));
+  pending = PendingProgress{};
 }
 
 void ShowScanningName(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {

@@ -3,6 +3,7 @@
 // area pass. Percentage and bar are repainted only when their value changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ struct PendingProgress {
   int32_t count = 0;  ///< the latest counted record, 0 when none is pending
   int32_t total = 0;
   uint32_t spinnerSteps = 0;
-  std::string scanningName;   ///< empty when none is pending
-  std::string lastProcessed;  ///< empty when none is pending
+  std::array<char, 12> scanningName{};
+  std::array<char, 12> lastProcessed{};
+  bool hasScanningName = false;
+  bool hasLastProcessed = false;
 };
 
 /// Keeps what UpdateProgress and ShowScanningName would paint for a record.

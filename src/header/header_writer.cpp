@@ -2,11 +2,19 @@
 // built to exactly 79 characters. Text taken from the host's records or the
 // configuration shows NUL, CR, LF and Ctrl-Z as blanks, so a summary that
 // was never filled (all zero bytes) or a stray control code in a name never
-// breaks the lines of a header file for the program that includes it. When the most popular file is
-// known but the newest is not, the newest-file section is still written, from that empty entry: a
-// blank name and description, size and downloads 0, and dates of 1 January 1980.
+// breaks the lines of a header file for the program that includes it. When
+// the most popular file is known but the newest is not, the newest-file
+// section is still written, from that empty entry: a blank name and
+// description, size and downloads 0, and dates of 1 January 1980.
+//
+// A header is a copy of a fixed image, made at compile time, that holds the
+// frame, the dividers, the titles, the labels and the line ends; only the
+// title, the numbers, the dates, the file names and the descriptions are
+// written into it, in place.
 #include "header/header_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,12 +54,99 @@ constexpr std::string_view kNewestTitle = "The newest file released in this Area
 constexpr std::string_view kDownloadsLabel = "DwnLds:";
 constexpr std::string_view kLastAccessLabel = "Last access";
 
-// Text cut after `width` characters or padded with blanks to it.
-std::string Fitted(std::string_view text, size_t width) {
-  std::string fitted(text.substr(0, width));
-  fitted.resize(width, ' ');
-  return fitted;
+// Lines of the 16-line header, from 0. A file section is a divider, its
+// title, an empty line, then lines A and B of the file.
+constexpr size_t kFullLines = 16;
+constexpr size_t kShortLines = 6;  // lines 0 to 4 and the last line
+constexpr size_t kTopLine = 0;
+constexpr size_t kTitleLine = 1;
+constexpr size_t kFilesLine = 3;
+constexpr size_t kBytesLine = 4;
+constexpr size_t kPopularSection = 5;
+constexpr size_t kNewestSection = 10;
+constexpr size_t kLastLine = 15;
+constexpr size_t kSectionLineA = 3;
+constexpr size_t kSectionLineB = 4;
+
+// Columns of the fields, from 0 (the left frame character).
+constexpr size_t kNameColumn = 2;  // the fill runs and the name of line 2
+constexpr size_t kAreaFigureColumn = 2 + kFilesLabel.size();
+constexpr int kAreaFigureWidth = 13;
+constexpr size_t kTotalLabelColumn = kAreaFigureColumn + kAreaFigureWidth + 3;
+constexpr size_t kTotalFigureColumn = kTotalLabelColumn + kTotalLabel.size();
+constexpr int kTotalFigureWidth = 15;
+constexpr size_t kFileNameColumn = 2;
+constexpr size_t kFileSizeColumn = kFileNameColumn + kFileNameLength;
+constexpr int kFileSizeWidth = 10;
+constexpr size_t kDownloadsColumn = 2 + kDownloadsLabel.size();
+constexpr int kDownloadsWidth = 4;
+constexpr size_t kLastAccessColumn = kDownloadsColumn + kDownloadsWidth + 1;
+constexpr size_t kDateColumn = kFileSizeColumn + kFileSizeWidth + 2;
+constexpr size_t kBarColumn = kDateColumn + kDateColumns + 1;
+constexpr size_t kHalfColumn = kBarColumn + 2;
+
+static_assert(kTotalFigureColumn + kTotalFigureWidth == kInnerWidth);
+static_assert(kLastAccessColumn + kLastAccessLabel.size() + 1 == kDateColumn);
+static_assert(kHalfColumn + kHalfLength == kInnerWidth);
+
+constexpr char* LineAt(HeaderBytes& bytes, size_t line) {
+  return bytes.data() + line * kHeaderLineBytes;
 }
+
+constexpr void Put(char* at, std::string_view text) {
+  for (const char c : text) *at++ = c;
+}
+
+constexpr void Fill(char* at, size_t count, char c) {
+  for (size_t i = 0; i < count; ++i) at[i] = c;
+}
+
+constexpr void PutRule(char* line, char left, char run, char right) {
+  line[0] = left;
+  Fill(line + 1, kInnerWidth, run);
+  line[kLineLength - 1] = right;
+}
+
+constexpr void PutCentred(char* line, std::string_view text) {
+  Put(line + 1 + (kInnerWidth - text.size()) / 2, text);
+}
+
+constexpr void PutSectionFrame(HeaderBytes& bytes, size_t section, std::string_view title) {
+  PutRule(LineAt(bytes, section), kDividerLeft, kSingleHorizontal, kDividerRight);
+  PutCentred(LineAt(bytes, section + 1), title);
+  for (const size_t line : {section + kSectionLineA, section + kSectionLineB}) {
+    LineAt(bytes, line)[kBarColumn] = kSingleVertical;
+  }
+  Put(LineAt(bytes, section + kSectionLineB) + 2, kDownloadsLabel);
+  Put(LineAt(bytes, section + kSectionLineB) + kLastAccessColumn, kLastAccessLabel);
+}
+
+// The 16-line header with every field blank.
+constexpr HeaderBytes FullHeaderImage() {
+  HeaderBytes bytes{};
+  for (size_t line = 0; line < kFullLines; ++line) {
+    char* at = LineAt(bytes, line);
+    at[0] = kDoubleVertical;
+    Fill(at + 1, kInnerWidth, ' ');
+    at[kLineLength - 1] = kDoubleVertical;
+    Put(at + kLineLength, "\r\n");
+  }
+  PutRule(LineAt(bytes, kTopLine), kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight);
+  for (const size_t line : {kFilesLine, kBytesLine}) {
+    Put(LineAt(bytes, line) + 2, line == kFilesLine ? kFilesLabel : kBytesLabel);
+    Put(LineAt(bytes, line) + kTotalLabelColumn, kTotalLabel);
+  }
+  PutSectionFrame(bytes, kPopularSection, kPopularTitle);
+  PutSectionFrame(bytes, kNewestSection, kNewestTitle);
+  char* last = LineAt(bytes, kLastLine);
+  PutRule(last, kDoubleBottomLeft, kDoubleHorizontal, kDoubleBottomRight);
+  Put(last + 1 + kTitleWidth - kProgramTitle.size(), " ");
+  Put(last + 2 + kTitleWidth - kProgramTitle.size(), kProgramTitle);
+  Put(last + 2 + kTitleWidth, " ");
+  return bytes;
+}
+
+constexpr HeaderBytes kFullHeader = FullHeaderImage();
 
 // Codes that would break the file's lines for the program that includes it:
 // NUL, line feed, carriage return, and the end-of-file mark of DOS text.
@@ -59,167 +154,170 @@ bool BreaksLines(char c) {
   return c == '\0' || c == '\n' || c == '\r' || c == '\x1A';
 }
 
-// Stored text as it may appear in a header: codes that would break the
-// file's lines show as blanks.
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    if (BreaksLines(c)) c = ' ';
-  }
-  return shown;
+// A stored character as it may appear in a header: codes that would break
+// the file's lines show as blanks.
+char Shown(char c) {
+  return BreaksLines(c) ? ' ' : c;
 }
 
-std::string Framed(std::string_view inner) {
-  return kDoubleVertical + std::string(inner) + kDoubleVertical;
+char Capital(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string TopLine() {
-  return kDoubleTopLeft + std::string(kInnerWidth, kDoubleHorizontal) + kDoubleTopRight;
-}
-
-std::string DividerLine() {
-  return kDividerLeft + std::string(kInnerWidth, kSingleHorizontal) + kDividerRight;
-}
-
-std::string EmptyLine() {
-  return Framed(std::string(kInnerWidth, ' '));
-}
-
-std::string LastLine() {
-  const size_t run = kTitleWidth - kProgramTitle.size();
-  return kDoubleBottomLeft + std::string(run, kDoubleHorizontal) + " " +
-         std::string(kProgramTitle) + " " + kDoubleBottomRight;
+void PutShown(char* at, std::string_view text) {
+  for (const char c : text) *at++ = Shown(c);
 }
 
 // Line 2: the capitalised name between two runs of the fill character; an
 // odd leftover goes to the right run. A name too long for the 75 columns
 // (never one of the host's 30-character names) is cut to fit.
-std::string TitleLine(std::string_view areaName, char fillChar) {
-  std::string name = Shown(areaName.substr(0, kTitleWidth - 2));
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const std::string t = " " + name + " ";
-  const size_t left = (kTitleWidth - t.size()) / 2;
-  const size_t right = kTitleWidth - t.size() - left;
-  const char fill = BreaksLines(fillChar) ? ' ' : fillChar;
-  return Framed(" " + std::string(left, fill) + t + std::string(right, fill) + " ");
+void PutTitle(char* line, std::string_view areaName, char fillChar) {
+  const std::string_view name = areaName.substr(0, kTitleWidth - 2);
+  const size_t t = name.size() + 2;
+  const size_t left = (kTitleWidth - t) / 2;
+  const size_t right = kTitleWidth - t - left;
+  const char fill = Shown(fillChar);
+  char* at = line + kNameColumn;
+  std::memset(at, fill, left);
+  at += left + 1;  // the blank before the name is in the image
+  for (const char c : name) *at++ = Capital(Shown(c));
+  std::memset(at + 1, fill, right);
+  *at = ' ';
 }
 
-std::string CentredLine(std::string_view text) {
-  const size_t left = (kInnerWidth - text.size()) / 2;
-  const size_t right = kInnerWidth - text.size() - left;
-  return Framed(std::string(left, ' ') + std::string(text) + std::string(right, ' '));
+// The date text right-aligned in the 10 blank columns at `field`.
+void PutDate(char* field, const uint8_t day[2], const DateLayout* layout) {
+  char text[kLongestDateText];
+  const size_t size = WriteHostDate(day, layout, text);
+  std::memcpy(field + kDateColumns - size, text, size);
 }
 
-// Lines 4 and 5: the area's figure on the left, the BBS's total on the right.
-std::string CountLine(std::string_view label, double areaValue, double totalValue) {
-  const std::string left =
-      std::string(1, kDoubleVertical) + " " + std::string(label) + FormatNumber(areaValue, 13);
-  const std::string right =
-      std::string(kTotalLabel) + FormatNumber(totalValue, 15) + " " + kDoubleVertical;
-  return left + std::string(kLineLength - left.size() - right.size(), ' ') + right;
-}
-
-std::string DateColumns(const uint8_t day[2], std::string_view dateFormat) {
-  const std::string text = FormatHostDate(day, dateFormat).substr(0, kDateColumns);
-  return std::string(kDateColumns - text.size(), ' ') + text;
-}
-
-// Lines A and B of one file, the description halves in columns 40 to 77.
-std::vector<std::string> FileLines(const FileSummary& file, std::string_view dateFormat,
-                                   bool useReplacement, std::string_view replacementText) {
-  const std::string d = useReplacement
-                            ? Fitted(Shown(replacementText), kDescriptionLength)
-                            : Shown(std::string_view(file.description, kDescriptionLength));
-  const DescriptionHalves halves = SplitDescription(d);
-  const std::string bar = std::string(" ") + kSingleVertical + " ";
-  const std::string lineA = " " + Shown(std::string_view(file.fileName, kFileNameLength)) +
-                            FormatNumber(file.fileSize, 10) + "  " +
-                            DateColumns(file.fileDate, dateFormat) + bar + halves.h1 + " ";
-  const std::string lineB = " " + std::string(kDownloadsLabel) +
-                            FormatNumber(file.downloadCount, 4) + " " +
-                            std::string(kLastAccessLabel) + " " +
-                            DateColumns(file.lastAccessDate, dateFormat) + bar + halves.h2 + " ";
-  return {Framed(lineA), Framed(lineB)};
-}
-
-void AddFileSection(std::vector<std::string>& lines, std::string_view title,
-                    const FileSummary& file, std::string_view dateFormat, bool useReplacement,
-                    std::string_view replacementText) {
-  lines.push_back(DividerLine());
-  lines.push_back(CentredLine(title));
-  lines.push_back(EmptyLine());
-  for (std::string& line : FileLines(file, dateFormat, useReplacement, replacementText)) {
-    lines.push_back(std::move(line));
-  }
-}
-
-bool IsBlank(char c) {
-  return c == ' ';
-}
-
-}  // namespace
-
-DescriptionHalves SplitDescription(std::string_view description75) {
-  const std::string d = Fitted(description75, kDescriptionLength);
-  DescriptionHalves halves{d.substr(0, kHalfLength), d.substr(kHalfLength) + " "};
+// The halves of the 75 characters at `d`: H1 to `h1`, H2 to `h2`, 38 each.
+void SplitInto(const char* d, char* h1, char* h2) {
+  size_t kept = kHalfLength;  // H1 is d[0, kept) padded, H2 starts at d[kept]
   // A word across the boundary moves whole into the second half when a blank
   // in columns 2 to 38 (indexes 1 to 37) allows it.
-  if (!IsBlank(d[kHalfLength - 1]) && !IsBlank(d[kHalfLength])) {
+  if (d[kHalfLength - 1] != ' ' && d[kHalfLength] != ' ') {
     for (size_t p = kHalfLength - 1; p >= 1; --p) {
-      if (IsBlank(d[p])) {
-        // The blank is column p + 1: H1 keeps columns 1 to p + 1.
-        const size_t kept = p + 1;
-        halves.h1 = d.substr(0, kept) + std::string(kHalfLength - kept, ' ');
-        halves.h2 = d.substr(kept, kHalfLength);
+      if (d[p] == ' ') {
+        kept = p + 1;  // the blank is column p + 1: H1 keeps columns 1 to p + 1
         break;
       }
     }
   }
-  if (IsBlank(halves.h2.front())) halves.h2 = halves.h2.substr(1) + " ";
+  std::memcpy(h1, d, kept);
+  std::memset(h1 + kept, ' ', kHalfLength - kept);
+  // H2 holds at most 38 characters from d[kept]; a blank in front is dropped
+  // and made up at the end.
+  const size_t end = std::min(kept + kHalfLength, kDescriptionLength);
+  const size_t start = d[kept] == ' ' ? kept + 1 : kept;
+  std::memcpy(h2, d + start, end - start);
+  std::memset(h2 + (end - start), ' ', kHalfLength - (end - start));
+}
+
+// Lines A and B of one file, the description halves in columns 40 to 77;
+// `replacement` is the 75-character text that stands for every description,
+// or nullptr.
+void PutFileLines(char* lineA, char* lineB, const FileSummary& file, const DateLayout* layout,
+                  const char* replacement) {
+  PutShown(lineA + kFileNameColumn, std::string_view(file.fileName, kFileNameLength));
+  FormatNumberInto(file.fileSize, kFileSizeWidth, lineA + kFileSizeColumn);
+  PutDate(lineA + kDateColumn, file.fileDate, layout);
+  FormatNumberInto(file.downloadCount, kDownloadsWidth, lineB + kDownloadsColumn);
+  PutDate(lineB + kDateColumn, file.lastAccessDate, layout);
+  char d[kDescriptionLength];
+  if (replacement == nullptr) {
+    PutShown(d, std::string_view(file.description, kDescriptionLength));
+    replacement = d;
+  }
+  SplitInto(replacement, lineA + kHalfColumn, lineB + kHalfColumn);
+}
+
+constexpr AreaTotals kNoTotals;
+constexpr FileSummary kUnfilled;
+
+}  // namespace
+
+DescriptionHalves SplitDescription(std::string_view description75) {
+  char d[kDescriptionLength];
+  const std::string_view shown = description75.substr(0, kDescriptionLength);
+  std::memcpy(d, shown.data(), shown.size());
+  std::memset(d + shown.size(), ' ', kDescriptionLength - shown.size());
+  DescriptionHalves halves{std::string(kHalfLength, ' '), std::string(kHalfLength, ' ')};
+  SplitInto(d, halves.h1.data(), halves.h2.data());
   return halves;
 }
 
-std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSettings& settings) {
-  static const AreaTotals kNoTotals;
-  static const FileSummary kUnfilled;
+size_t ComposeAreaHeaderInto(const HeaderInput& input, const RunSettings& settings,
+                             HeaderBytes& bytes) {
   const AreaTotals& totals = input.totals ? *input.totals : kNoTotals;
   const FileSummary& popular = input.popularFile ? *input.popularFile : kUnfilled;
   const FileSummary& newest = input.newestFile ? *input.newestFile : kUnfilled;
-  const bool useReplacement =
-      settings.replaceDescriptions && AreaInList(input.area, settings.replacementList);
-
-  std::vector<std::string> lines;
-  lines.push_back(TopLine());
-  lines.push_back(TitleLine(input.areaName, settings.titleFillChar));
-  lines.push_back(EmptyLine());
-  lines.push_back(CountLine(kFilesLabel, totals.fileCount, input.totalFiles));
-  lines.push_back(CountLine(kBytesLabel, totals.byteTotal, input.totalBytes));
   // A popular-file entry that was never filled means no file of the area was
   // eligible; its name then starts with code 0.
-  if (popular.fileName[0] != '\0') {
-    AddFileSection(lines, kPopularTitle, popular, input.dateFormat, useReplacement,
-                   settings.replacementText);
-    AddFileSection(lines, kNewestTitle, newest, input.dateFormat, useReplacement,
-                   settings.replacementText);
+  const bool hasSections = popular.fileName[0] != '\0';
+  const size_t lines = hasSections ? kFullLines : kShortLines;
+  if (hasSections) {
+    bytes = kFullHeader;
+  } else {
+    std::memcpy(bytes.data(), kFullHeader.data(), (kShortLines - 1) * kHeaderLineBytes);
+    std::memcpy(LineAt(bytes, kShortLines - 1), kFullHeader.data() + kLastLine * kHeaderLineBytes,
+                kHeaderLineBytes);
   }
-  lines.push_back(LastLine());
+
+  PutTitle(LineAt(bytes, kTitleLine), input.areaName, settings.titleFillChar);
+  FormatNumberInto(totals.fileCount, kAreaFigureWidth,
+                   LineAt(bytes, kFilesLine) + kAreaFigureColumn);
+  FormatNumberInto(input.totalFiles, kTotalFigureWidth,
+                   LineAt(bytes, kFilesLine) + kTotalFigureColumn);
+  FormatNumberInto(totals.byteTotal, kAreaFigureWidth,
+                   LineAt(bytes, kBytesLine) + kAreaFigureColumn);
+  FormatNumberInto(input.totalBytes, kTotalFigureWidth,
+                   LineAt(bytes, kBytesLine) + kTotalFigureColumn);
+  if (hasSections) {
+    const bool useReplacement =
+        settings.replaceDescriptions && AreaInList(input.area, settings.replacementList);
+    char replacement[kDescriptionLength];
+    if (useReplacement) {
+      const std::string_view text =
+          std::string_view(settings.replacementText).substr(0, kDescriptionLength);
+      PutShown(replacement, text);
+      std::memset(replacement + text.size(), ' ', kDescriptionLength - text.size());
+    }
+    const DateLayout* layout = FindDateLayout(input.dateFormat);
+    for (const auto& [section, file] :
+         {std::pair{kPopularSection, &popular}, std::pair{kNewestSection, &newest}}) {
+      PutFileLines(LineAt(bytes, section + kSectionLineA), LineAt(bytes, section + kSectionLineB),
+                   *file, layout, useReplacement ? replacement : nullptr);
+    }
+  }
+  return lines * kHeaderLineBytes;
+}
+
+std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSettings& settings) {
+  HeaderBytes bytes;
+  const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
+  std::vector<std::string> lines;
+  lines.reserve(size / kHeaderLineBytes);
+  for (size_t offset = 0; offset < size; offset += kHeaderLineBytes) {
+    lines.emplace_back(bytes.data() + offset, kLineLength);
+  }
   return lines;
 }
 
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
                          const std::function<void()>& step) {
-  const std::vector<std::string> lines = ComposeAreaHeader(input, settings);
+  HeaderBytes bytes;
+  const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   FileId file = 0;
   if (DosError error = platform.CreateWrite(headerFileName, &file); error != kNoError) {
     return error;
   }
   DosError error = kNoError;
-  for (size_t i = 0; i < lines.size() && error == kNoError; ++i) {
-    if (i > 0 && step) step();
-    error = platform.Write(file, lines[i] + "\r\n");
+  for (size_t offset = 0; offset < size && error == kNoError; offset += kHeaderLineBytes) {
+    if (offset > 0 && step) step();
+    error = platform.Write(file, std::string_view(bytes.data() + offset, kHeaderLineBytes));
   }
   // Closing keeps the part already written when a write failed; the write's
   // error is the one that counts then.

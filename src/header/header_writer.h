@@ -4,6 +4,8 @@
 // these files, so their bytes are fixed to the last column.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +36,18 @@ struct HeaderInput {
 /// The lines of the header, each 79 characters, without line ends: 16 lines,
 /// or 6 when the area has no eligible file.
 std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSettings& settings);
+
+/// Bytes of one header line in the file: 79 characters, then CR LF.
+inline constexpr size_t kHeaderLineBytes = 81;
+
+/// Room for the longest header, 16 lines with their line ends.
+using HeaderBytes = std::array<char, 16 * kHeaderLineBytes>;
+
+/// The bytes of the header file, the lines of ComposeAreaHeader each followed
+/// by CR LF, written to the front of `bytes`; returns how many there are
+/// (16 or 6 times kHeaderLineBytes). Allocates nothing.
+size_t ComposeAreaHeaderInto(const HeaderInput& input, const RunSettings& settings,
+                             HeaderBytes& bytes);
 
 /// The two description halves of a file section, 38 characters each.
 struct DescriptionHalves {

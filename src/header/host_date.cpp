@@ -2,68 +2,105 @@
 // (1 January 1980) on are counted from 1980; those below it, which the host
 // does not write, are shown as the calendar date they stand for, counted
 // from 1 January 1900 (day 1), so every one of the 65536 values gives a real
-// date. The walk over years and months takes at most 180 + 11 steps.
+// date: the date that many days after 31 December 1899. It is found in a
+// fixed number of integer steps over the Gregorian 400-year cycle, counted
+// from a year that starts in March so that a leap day ends its year.
 #include "header/host_date.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korviden {
 
+struct DateLayout {
+  enum class Part : uint8_t { Day, Month, ShortYear, LongYear };
+  std::string_view name;
+  char separator;
+  Part parts[3];
+};
+
 namespace {
+
+using DatePart = DateLayout::Part;
 
 constexpr int32_t kFirstDayOf1980 = 29220;
 
-/// Days of the months 1 to 12 in a common year; index 0 is unused.
-constexpr std::array<int, 13> kMonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-struct CalendarDate {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
+// The day-first layouts are written with dashes although named with slashes.
+constexpr DateLayout kLayouts[] = {
+    {"DD/MM/YY", '-', {DatePart::Day, DatePart::Month, DatePart::ShortYear}},
+    {"DD/MM/YYYY", '-', {DatePart::Day, DatePart::Month, DatePart::LongYear}},
+    {"YY/DD/MM", '/', {DatePart::ShortYear, DatePart::Day, DatePart::Month}},
+    {"YYYY/DD/MM", '/', {DatePart::LongYear, DatePart::Day, DatePart::Month}},
+    {"YY/MM/DD", '/', {DatePart::ShortYear, DatePart::Month, DatePart::Day}},
+    {"YYYY/MM/DD", '/', {DatePart::LongYear, DatePart::Month, DatePart::Day}},
+    {"MM/DD/YY", '/', {DatePart::Month, DatePart::Day, DatePart::ShortYear}},
+    {"MM/DD/YYYY", '/', {DatePart::Month, DatePart::Day, DatePart::LongYear}},
 };
 
-int YearLength(int year) {
-  return IsLeapYear(year) ? 366 : 365;
-}
+// Days from 1 March of year 0 (the start of a 400-year cycle of the
+// proleptic calendar) to 31 December 1899.
+constexpr uint32_t kCycleStartTo1899 = 693900;
+constexpr uint32_t kDaysPer400Years = 146097;
 
-int MonthLength(int month, int year) {
-  return month == 2 && IsLeapYear(year) ? 29 : kMonthLengths[month];
-}
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
 
 CalendarDate DateOfDayNumber(int32_t n) {
-  CalendarDate date;
   if (n == 0) n = kFirstDayOf1980;
-  if (n >= kFirstDayOf1980) {
-    n -= kFirstDayOf1980 - 1;  // day 1 is now 1 January 1980
-  } else {
-    date.year = 1900;  // day 1 is 1 January 1900
-  }
-  while (n > YearLength(date.year)) {
-    n -= YearLength(date.year);
-    ++date.year;
-  }
-  while (date.month < 12 && n > MonthLength(date.month, date.year)) {
-    n -= MonthLength(date.month, date.year);
-    ++date.month;
-  }
-  date.day = n;
+  const uint32_t days = static_cast<uint32_t>(n) + kCycleStartTo1899;
+  const uint32_t cycle = days / kDaysPer400Years;
+  const uint32_t dayOfCycle = days - cycle * kDaysPer400Years;  // 0 to 146096
+  // Years of the cycle before this day, each 365 days, less the leap days.
+  const uint32_t yearOfCycle =
+      (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
+  const uint32_t dayOfYear =
+      dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);  // 0 to 365
+  // Months from March: 31, 30, 31, 30, 31 days repeat, so 153 days make five.
+  const uint32_t monthFromMarch = (5 * dayOfYear + 2) / 153;  // 0 to 11
+  CalendarDate date;
+  date.day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  date.month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  date.year = static_cast<int>(yearOfCycle + 400 * cycle) + (date.month <= 2 ? 1 : 0);
   return date;
 }
 
-std::string ZeroPadded(int number, size_t width) {
-  std::string digits = std::to_string(number);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return digits;
+char* PutDigits(int number, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+  return out + count;
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char* PutPart(const CalendarDate& date, DatePart part, char* out) {
+  switch (part) {
+    case DatePart::Day:
+      return PutDigits(date.day, 2, out);
+    case DatePart::Month:
+      return PutDigits(date.month, 2, out);
+    case DatePart::ShortYear:
+      return PutDigits(date.year % 100, 2, out);
+    case DatePart::LongYear:
+      return PutDigits(date.year, 4, out);
   }
-  return upper;
+  return out;
+}
+
+char UpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool NamesLayout(std::string_view format, std::string_view name) {
+  if (format.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (UpperCase(format[i]) != name[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -72,24 +109,27 @@ bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-std::string FormatHostDate(const uint8_t day[2], std::string_view format) {
-  const CalendarDate date = DateOfDayNumber(day[0] + 256 * day[1]);
-  const std::string yyyy = ZeroPadded(date.year, 4);
-  const std::string yy = yyyy.substr(yyyy.size() - 2);
-  const std::string mm = ZeroPadded(date.month, 2);
-  const std::string dd = ZeroPadded(date.day, 2);
+const DateLayout* FindDateLayout(std::string_view format) {
+  for (const DateLayout& layout : kLayouts) {
+    if (NamesLayout(format, layout.name)) return &layout;
+  }
+  return nullptr;
+}
 
-  // The day-first layouts are written with dashes although named with slashes.
-  const std::string name = UpperCase(format);
-  if (name == "DD/MM/YY") return dd + "-" + mm + "-" + yy;
-  if (name == "DD/MM/YYYY") return dd + "-" + mm + "-" + yyyy;
-  if (name == "YY/DD/MM") return yy + "/" + dd + "/" + mm;
-  if (name == "YYYY/DD/MM") return yyyy + "/" + dd + "/" + mm;
-  if (name == "YY/MM/DD") return yy + "/" + mm + "/" + dd;
-  if (name == "YYYY/MM/DD") return yyyy + "/" + mm + "/" + dd;
-  if (name == "MM/DD/YY") return mm + "/" + dd + "/" + yy;
-  if (name == "MM/DD/YYYY") return mm + "/" + dd + "/" + yyyy;
-  return {};
+size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out) {
+  if (layout == nullptr) return 0;
+  const CalendarDate date = DateOfDayNumber(day[0] + 256 * day[1]);
+  char* p = PutPart(date, layout->parts[0], out);
+  *p++ = layout->separator;
+  p = PutPart(date, layout->parts[1], p);
+  *p++ = layout->separator;
+  p = PutPart(date, layout->parts[2], p);
+  return static_cast<size_t>(p - out);
+}
+
+std::string FormatHostDate(const uint8_t day[2], std::string_view format) {
+  char text[kLongestDateText];
+  return std::string(text, WriteHostDate(day, FindDateLayout(format), text));
 }
 
 }  // namespace korviden

@@ -3,6 +3,7 @@
 // be configured for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,5 +18,20 @@ bool IsLeapYear(int year);
 /// empty text for a name that is none of the eight. Day numbers 1 to 29219,
 /// which the host does not write, give the dates they stand for (1900 to 1979).
 std::string FormatHostDate(const uint8_t day[2], std::string_view format);
+
+/// The longest date text a layout gives.
+inline constexpr size_t kLongestDateText = 10;
+
+/// One of the eight date layouts, looked up once for many dates.
+struct DateLayout;
+
+/// The layout named by `format` as FormatHostDate matches it, or nullptr for
+/// a name that is none of the eight.
+const DateLayout* FindDateLayout(std::string_view format);
+
+/// Writes the text FormatHostDate gives for `day` in `layout` to `out`, which
+/// has room for kLongestDateText characters, and returns its length (0 for
+/// no layout).
+size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out);
 
 }  // namespace korviden

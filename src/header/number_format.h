@@ -12,4 +12,8 @@ namespace korviden {
 /// zero; NaN and the infinities show as 0.
 std::string FormatNumber(double value, int width);
 
+/// Writes the text of FormatNumber(value, width) to out[0] to out[width - 1]
+/// (nothing for width <= 0), for lines built in place.
+void FormatNumberInto(double value, int width, char* out);
+
 }  // namespace korviden
