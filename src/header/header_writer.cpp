@@ -88,6 +88,7 @@ constexpr size_t kHalfColumn = kBarColumn + 2;
 static_assert(kTotalFigureColumn + kTotalFigureWidth == kInnerWidth);
 static_assert(kLastAccessColumn + kLastAccessLabel.size() + 1 == kDateColumn);
 static_assert(kHalfColumn + kHalfLength == kInnerWidth);
+static_assert(kProgramTitle.size() <= kTitleWidth);
 
 constexpr char* LineAt(HeaderBytes& bytes, size_t line) {
   return bytes.data() + line * kHeaderLineBytes;

@@ -77,6 +77,10 @@ TEST(FormatNumberTest, RoundsFractionsHalfAwayFromZeroBeforeGrouping) {
 
 TEST(FormatNumberTest, HugeValuesGiveTheirExactDigits) {
   ExpectTexts({
+      // Either side of 2^53, where the digits stop coming from 64-bit integers.
+      {9007199254740991.0, 20, " 9007199,254,740,991"},
+      {9007199254740992.0, 20, " 9007199,254,740,992"},
+      {9007199254740994.0, 20, " 9007199,254,740,994"},
       {18446744073709551616.0, 20, "46744073,709,551,616"},  // 2^64, beyond 64-bit integers
       {1e22, 30, "    10000000000000,000,000,000"},
   });

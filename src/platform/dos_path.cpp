@@ -153,27 +153,24 @@ std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file) {
 }
 
 void DosPathResolver::NoteCreated(const HostName& file) {
-  timespec modified;
-  DirectoryIndex* index = KnownIndex(file.directory, &modified);
+  DirectoryIndex* index = KnownIndex(file.directory);
   if (index == nullptr) return;
   std::vector<std::string>& names = index->namesByUpper[DosUpper(file.name)];
   if (std::find(names.begin(), names.end(), file.name) == names.end()) {
     names.push_back(file.name);
   }
-  index->modified = modified;
+  index->changedByUs = true;
 }
 
 void DosPathResolver::NoteDeleted(const std::string& directory, const std::string& name) {
-  timespec modified;
-  DirectoryIndex* index = KnownIndex(directory, &modified);
+  DirectoryIndex* index = KnownIndex(directory);
   if (index == nullptr) return;
   Forget(index, name);
-  index->modified = modified;
+  index->changedByUs = true;
 }
 
 void DosPathResolver::NoteMissing(const std::string& directory, const std::string& name) {
-  timespec modified;
-  if (DirectoryIndex* index = KnownIndex(directory, &modified)) Forget(index, name);
+  if (DirectoryIndex* index = KnownIndex(directory)) Forget(index, name);
 }
 
 void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
@@ -186,29 +183,31 @@ void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
 
 // The index of a directory as it is now. The time is taken before the
 // directory is read, so that a change made while it is read shows up as a
-// newer time at the next look.
+// newer time at the next look. A newer time after changes of our own is
+// taken to be theirs: the platform's own changes never cost a read, at the
+// price that another program's change made between one of ours and the next
+// look goes unseen until the directory changes again.
 DosPathResolver::DirectoryIndex* DosPathResolver::FreshIndex(const std::string& directory) {
   struct stat status;
   if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-  auto [it, added] = indexes_.try_emplace(DirectoryKey{status.st_dev, status.st_ino});
+  const DirectoryKey key{status.st_dev, status.st_ino};
+  keysByPath_[directory] = key;
+  auto [it, added] = indexes_.try_emplace(key);
   DirectoryIndex& index = it->second;
-  if (added || !SameTime(index.modified, status.st_mtim)) {
-    index.modified = status.st_mtim;
-    ReadDirectory(directory, &index);
-  }
+  const bool newer = !SameTime(index.modified, status.st_mtim);
+  index.modified = status.st_mtim;
+  if (added || (newer && !index.changedByUs)) ReadDirectory(directory, &index);
+  index.changedByUs = false;
   return &index;
 }
 
-// The index of a directory if one was built, with the directory's current
-// time; used after the platform's own changes, which must not cost a read.
-DosPathResolver::DirectoryIndex* DosPathResolver::KnownIndex(const std::string& directory,
-                                                             timespec* modified) {
-  struct stat status;
-  if (stat(directory.c_str(), &status) != 0) return nullptr;
-  auto it = indexes_.find(DirectoryKey{status.st_dev, status.st_ino});
-  if (it == indexes_.end()) return nullptr;
-  *modified = status.st_mtim;
-  return &it->second;
+// The index of a directory as last looked at, if one was built; used after
+// the platform's own changes, which must not cost a look.
+DosPathResolver::DirectoryIndex* DosPathResolver::KnownIndex(const std::string& directory) {
+  auto key = keysByPath_.find(directory);
+  if (key == keysByPath_.end()) return nullptr;
+  auto it = indexes_.find(key->second);
+  return it == indexes_.end() ? nullptr : &it->second;
 }
 
 void DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex* index) {

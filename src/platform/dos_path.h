@@ -82,12 +82,15 @@ class DosPathResolver {
  private:
   struct DirectoryIndex {
     timespec modified{};
+    /// The platform changed the directory since its time was taken: a newer
+    /// time at the next look is taken to be that change.
+    bool changedByUs = false;
     std::unordered_map<std::string, std::vector<std::string>> namesByUpper;
   };
   using DirectoryKey = std::pair<dev_t, ino_t>;
 
   DirectoryIndex* FreshIndex(const std::string& directory);
-  DirectoryIndex* KnownIndex(const std::string& directory, timespec* modified);
+  DirectoryIndex* KnownIndex(const std::string& directory);
   void ReadDirectory(const std::string& directory, DirectoryIndex* index);
   void Forget(DirectoryIndex* index, const std::string& name);
   DosError FindDirectory(const std::string& parent, const std::string& component,
@@ -95,6 +98,7 @@ class DosPathResolver {
 
   DriveMap drives_;
   std::map<DirectoryKey, DirectoryIndex> indexes_;
+  std::unordered_map<std::string, DirectoryKey> keysByPath_;  ///< as last looked at
   int directoryReads_ = 0;
 };
 
