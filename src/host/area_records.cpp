@@ -40,18 +40,40 @@ DosError OpenAreaFile(Platform& platform, std::string_view bbsDirectory, FileId*
   return platform.OpenRead(AreaFileName(bbsDirectory), file);
 }
 
-DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name) {
+// The name of the record at `at` in `bytes` bytes read from the file there.
+// A record cut short by the end of the file: its length byte vouches only
+// for the characters that are really there.
+std::string NameFrom(const uint8_t* at, size_t bytes) {
+  if (bytes == 0) return {};
+  const size_t present = std::min(kAreaNameLength, bytes - 1 - kAreaNameOffset);
+  return DecodeText(at + kAreaNameOffset, present);
+}
+
+DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
+                      AreaNameBlock* block) {
   name->clear();
   if (n < 1) return kNoError;  // no area has a record before the first
+  const uint64_t offset = static_cast<uint64_t>(n - 1) * kAreaRecordSize;
+  if (block != nullptr) {
+    const bool held = block->valid && offset >= block->offset &&
+                      offset + kAreaRecordSize <= block->offset + block->bytes;
+    if (!held) {
+      block->valid = platform.ReadAt(file, offset, block->data.data(), block->data.size(),
+                                     &block->bytes) == kNoError;
+      block->offset = offset;
+    }
+    if (block->valid) {
+      const size_t at = static_cast<size_t>(offset - block->offset);
+      *name = NameFrom(block->data.data() + at, std::min(kAreaRecordSize, block->bytes - at));
+      return kNoError;
+    }
+    // A block that could not be read is no verdict on this one record.
+  }
   uint8_t record[kAreaRecordSize];
   size_t got = 0;
-  const uint64_t offset = static_cast<uint64_t>(n - 1) * kAreaRecordSize;
   DosError error = platform.ReadAt(file, offset, record, sizeof record, &got);
-  if (error != kNoError || got == 0) return error;
-  // A record cut short by the end of the file: its length byte vouches only
-  // for the characters that are really there.
-  const size_t present = std::min(kAreaNameLength, got - 1 - kAreaNameOffset);
-  *name = DecodeText(record + kAreaNameOffset, present);
+  if (error != kNoError) return error;
+  *name = NameFrom(record, got);
   return kNoError;
 }
 

@@ -127,3 +127,35 @@ TEST(AreaFile, CheckLeavesNothingOpenAndReportsAFailedClose) {
 
 }  // namespace
 }  // namespace korviden
+
+namespace korviden {
+namespace {
+
+// Names taken through the block the area pass keeps are the names a read of
+// each record gives, also across block edges, at the file's end and past it.
+TEST(ReadAreaName, NamesFromTheBlockAreThoseOfEachRecord) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 150; ++n) names.push_back("Area " + std::to_string(n));
+  std::string bytes = sample_bbs::EncodeFileArea(Areas(names));
+  bytes.resize(bytes.size() - 100);  // the last record cut short
+  AreaFile areas(bytes);
+  AreaNameBlock block;
+  for (int n : {1, 2, 63, 64, 65, 66, 128, 129, 149, 150, 151, 300}) {
+    std::string fromBlock = "stale";
+    ASSERT_EQ(ReadAreaName(areas.platform, areas.file, n, &fromBlock, &block), kNoError);
+    EXPECT_EQ(fromBlock, areas.Name(n)) << n;
+  }
+}
+
+TEST(ReadAreaName, ABlockThatCannotBeReadIsNoVerdictOnTheRecord) {
+  AreaFile areas(sample_bbs::EncodeFileArea(Areas({"One", "Two", "Three"})));
+  areas.platform.FailReadAt(kAreaFile, 2 * kAreaRecordSize, kDeviceIoError);
+  AreaNameBlock block;
+  std::string name;
+  EXPECT_EQ(ReadAreaName(areas.platform, areas.file, 1, &name, &block), kNoError);
+  EXPECT_EQ(name, "One");
+  EXPECT_EQ(ReadAreaName(areas.platform, areas.file, 3, &name, &block), kDeviceIoError);
+}
+
+}  // namespace
+}  // namespace korviden

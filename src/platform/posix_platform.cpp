@@ -152,6 +152,7 @@ DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
 }
 
 DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
+  justDeleted_.clear();
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   int fd = -1;
@@ -196,8 +197,13 @@ DosError PosixPlatform::CreateWrite(std::string_view name, FileId* file) {
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // One file per name, whatever the case: an old "12.hdr" goes before
-  // "12.HDR" is made. A directory of such a name is no file and stays.
-  for (const std::string& variant : resolver_.CaseVariants(host)) {
+  // "12.HDR" is made. A directory of such a name is no file and stays. When
+  // the name was deleted by the call just before (the area pass deletes
+  // every header before it writes it), its variants went with it.
+  const bool variantsGone = justDeleted_ == host.Path();
+  justDeleted_.clear();
+  for (const std::string& variant :
+       variantsGone ? std::vector<std::string>() : resolver_.CaseVariants(host)) {
     const std::string path = JoinHostPath(host.directory, variant);
     if (IsDirectory(path)) continue;
     if (unlink(path.c_str()) == 0) {
@@ -273,6 +279,7 @@ void PosixPlatform::CloseAllFiles() {
 }
 
 DosError PosixPlatform::Delete(std::string_view name) {
+  justDeleted_.clear();
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
@@ -303,6 +310,7 @@ DosError PosixPlatform::Delete(std::string_view name) {
     }
   }
   if (failure != kNoError) return failure;
+  justDeleted_ = host.Path();
   if (deleted) return kNoError;
   return directoryMet ? kAccessDenied : NotFound(host.directory);
 }

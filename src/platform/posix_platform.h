@@ -76,6 +76,7 @@ class PosixPlatform : public Platform {
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;
   std::unique_ptr<Terminal> terminal_;  ///< opened at the first use
+  std::string justDeleted_;  ///< the file the last call deleted, every case variant with it
 };
 
 }  // namespace korviden

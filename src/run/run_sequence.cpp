@@ -121,9 +121,10 @@ void ScanDatabase(RunState& state) {
   Step(state);
 }
 
-void WriteHeader(RunState& state, FileId areaFile, int16_t n, const std::string& headerName) {
+void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t n,
+                 const std::string& headerName) {
   std::string areaName;
-  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName);
+  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names);
   if (error != kNoError) FileAccessErrorExit(state, kAreaFileName, error);
   Step(state);
   HeaderInput input;
@@ -147,6 +148,7 @@ void AreaPass(RunState& state) {
   if (OpenAreaFile(state.platform, state.settings.bbsDirectory, &areaFile) != kNoError) {
     FileNotLocatedExit(state, kAreaFileName);
   }
+  AreaNameBlock names;
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
     const int16_t area = static_cast<int16_t>(n);
     const std::string headerName = std::to_string(n) + ".HDR";
@@ -159,7 +161,7 @@ void AreaPass(RunState& state) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
       Step(state);
     }
-    if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, area, headerName);
+    if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, names, area, headerName);
   }
   if (DosError error = CloseAreaFile(state.platform, areaFile); error != kNoError) {
     FileAccessErrorExit(state, kAreaFileName, error);
