@@ -1,6 +1,7 @@
 #include "console/progress.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "console/main_screen.h"
@@ -50,6 +51,10 @@ int16_t ScaledDown(int32_t count, int32_t total, int scale) {
 
 // A name field kept for later: 12 characters, blank-padded.
 void KeepName(std::string_view name12, std::array<char, 12>& kept) {
+  if (name12.size() == kept.size()) {  // as the scan gives it: one fixed copy
+    std::memcpy(kept.data(), name12.data(), kept.size());
+    return;
+  }
   kept.fill(' ');
   name12.copy(kept.data(), kept.size());
 }

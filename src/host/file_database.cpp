@@ -68,9 +68,15 @@ void CopyPadded(const char* text, uint8_t length, size_t width, char* field) {
   std::memset(field + valid, ' ', width - valid);
 }
 
+// Made for every record of a watched scan: the record always holds the 12
+// characters, so they are copied whole and the invalid ones blanked.
 NameField MakeNameField(const FileRecord& record) {
   NameField field;
-  CopyPadded(record.fileName, record.fileNameLength, kFileNameLength, field.data());
+  std::memcpy(field.data(), record.fileName, kFileNameLength);
+  for (size_t i = std::min<size_t>(record.fileNameLength, kFileNameLength); i < kFileNameLength;
+       ++i) {
+    field[i] = ' ';
+  }
   return field;
 }
 
