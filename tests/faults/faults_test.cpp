@@ -152,28 +152,11 @@ void PatchByte(const fs::path& path, size_t offset, uint8_t value) {
   ASSERT_TRUE(file.good()) << path;
 }
 
-/// Where a DOS name of drive C: lands under `root`.
-fs::path HostPath(const fs::path& root, std::string_view dosName) {
-  if (dosName.size() >= 2 && dosName[1] == ':') dosName.remove_prefix(2);
-  fs::path path = root;
-  std::string part;
-  for (char c : dosName) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) path /= part;
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) path /= part;
-  return path;
-}
-
 void InstallBbs(const fs::path& root, const Bbs& bbs) {
   using namespace sample_bbs;
-  WriteBytes(HostPath(root, bbs.bbsDirectory + "MAKEWILD.DAT"), EncodeMakeWild(bbs));
-  WriteBytes(HostPath(root, bbs.bbsDirectory + "FILEAREA.DAT"), EncodeFileArea(bbs));
-  WriteBytes(HostPath(root, bbs.fileDbDirectory + "ALLFILES.DAT"), EncodeAllFiles(bbs));
+  WriteBytes(sample_bbs::HostPath(root, bbs.bbsDirectory + "MAKEWILD.DAT"), EncodeMakeWild(bbs));
+  WriteBytes(sample_bbs::HostPath(root, bbs.bbsDirectory + "FILEAREA.DAT"), EncodeFileArea(bbs));
+  WriteBytes(sample_bbs::HostPath(root, bbs.fileDbDirectory + "ALLFILES.DAT"), EncodeAllFiles(bbs));
   WriteBytes(root / kConfig, EncodeConfig(ConfigLines(bbs)));
 }
 

@@ -647,4 +647,20 @@ bool ParseDescription(std::string_view text, Bbs* bbs, std::string* error) {
   return true;
 }
 
+std::filesystem::path HostPath(const std::filesystem::path& outDir, std::string_view dosName) {
+  if (dosName.size() >= 2 && dosName[1] == ':') dosName.remove_prefix(2);
+  std::filesystem::path path = outDir;
+  std::string part;
+  for (char c : dosName) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) path /= part;
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) path /= part;
+  return path;
+}
+
 }  // namespace sample_bbs

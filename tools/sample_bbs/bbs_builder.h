@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ struct Bbs {
   Config config;
   std::optional<Generator> generate;
 };
+
+/// Where a DOS name of the sample BBS lands on disk: its drive is `outDir`,
+/// its "\" and "/" separate directories below it.
+std::filesystem::path HostPath(const std::filesystem::path& outDir, std::string_view dosName);
 
 /// Day number of a calendar date (1 January 1980 is 29220).
 uint16_t DayNumber(int year, int month, int day);

@@ -54,24 +54,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Where a DOS name lands: its drive is OUTDIR, its "\" separators are "/".
-fs::path HostPath(const fs::path& outDir, const std::string& dosName) {
-  std::string_view rest = dosName;
-  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
-  fs::path path = outDir;
-  std::string part;
-  for (char c : rest) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) path /= part;
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) path /= part;
-  return path;
-}
-
 char DriveOf(const std::string& dosName) {
   if (dosName.size() >= 2 && dosName[1] == ':') return static_cast<char>(std::toupper(dosName[0]));
   return 'C';
@@ -94,11 +76,11 @@ bool WriteFile(const fs::path& path, const std::function<void(std::ostream&)>& f
 
 bool WriteBbs(const sample_bbs::Bbs& bbs, const fs::path& outDir) {
   using namespace sample_bbs;
-  return WriteFile(HostPath(outDir, bbs.bbsDirectory + "MAKEWILD.DAT"),
+  return WriteFile(sample_bbs::HostPath(outDir, bbs.bbsDirectory + "MAKEWILD.DAT"),
                    [&](std::ostream& out) { out << EncodeMakeWild(bbs); }) &&
-         WriteFile(HostPath(outDir, bbs.bbsDirectory + "FILEAREA.DAT"),
+         WriteFile(sample_bbs::HostPath(outDir, bbs.bbsDirectory + "FILEAREA.DAT"),
                    [&](std::ostream& out) { out << EncodeFileArea(bbs); }) &&
-         WriteFile(HostPath(outDir, bbs.fileDbDirectory + "ALLFILES.DAT"),
+         WriteFile(sample_bbs::HostPath(outDir, bbs.fileDbDirectory + "ALLFILES.DAT"),
                    [&](std::ostream& out) {
                      WriteAllFiles(bbs, [&out](std::string_view piece) {
                        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
