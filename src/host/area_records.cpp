@@ -16,7 +16,6 @@ namespace korviden {
 
 namespace {
 
-constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
 constexpr size_t kAreaNameOffset = 0;
 
 std::string AreaFileName(std::string_view bbsDirectory) {

@@ -12,6 +12,8 @@
 
 namespace korviden {
 
+/// The file's name in the BBS directory, also the name its errors report.
+inline constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
 inline constexpr size_t kAreaRecordSize = 119;
 inline constexpr size_t kAreaNameLength = 30;
 

@@ -34,8 +34,6 @@ namespace korviden {
 
 namespace {
 
-constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
-
 constexpr size_t kRecordCountOffset = 8;
 constexpr size_t kHeaderBytesRead = 12;
 

@@ -14,6 +14,8 @@
 
 namespace korviden {
 
+/// The file's name in the file-database directory, also the name its errors report.
+inline constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
 inline constexpr size_t kFileRecordSize = 316;
 inline constexpr size_t kFileNameLength = 12;
 inline constexpr size_t kDescriptionLength = 75;

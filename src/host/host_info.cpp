@@ -17,8 +17,6 @@ namespace korviden {
 
 namespace {
 
-constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
-
 constexpr size_t kFileDbDirectoryOffset = 130;
 constexpr size_t kFileDbDirectoryWidth = 67;
 constexpr size_t kNodeNumberOffset = 1103;

@@ -24,9 +24,6 @@ namespace korviden {
 
 namespace {
 
-constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
-constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
-constexpr std::string_view kDatabaseFileName = "ALLFILES.DAT";
 constexpr int kMaxArguments = 3;
 
 bool ScreenMode(const RunState& state) {
