@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace {
 
-using korviden::CommandLineFault;
+using korviden::ErrorCode;
 
 std::string ExpectedTail(std::string_view raw) {
   size_t i = 0;
@@ -63,32 +64,32 @@ void CheckParse(std::string_view tail, bool quietBefore) {
   korviden::RunSettings settings;
   settings.configFileName = "UNCHANGED";
   settings.quiet = quietBefore;
-  const CommandLineFault fault = korviden::ParseCommandLine(tail, settings);
+  const std::optional<ErrorCode> fault = korviden::ParseCommandLine(tail, settings);
 
   const std::vector<std::string> arguments = ExpectedArguments(tail, 3);
-  CommandLineFault expected = CommandLineFault::None;
+  std::optional<ErrorCode> expected;
   bool quiet = false;
   std::string name;
   if (arguments.size() > 2) {
-    expected = CommandLineFault::TooManyArguments;
+    expected = ErrorCode::kTooManyArguments;
   } else {
     for (const std::string& argument : arguments) {
       if (!IsQuietSwitch(argument)) {
         name = argument;
       } else if (quiet) {
-        expected = CommandLineFault::RepeatedQuietSwitch;
+        expected = ErrorCode::kTooManyQuietSwitches;
         break;
       } else {
         quiet = true;
       }
     }
-    if (expected == CommandLineFault::None && name.empty()) {
-      expected = CommandLineFault::NoConfigurationFile;
+    if (!expected && name.empty()) {
+      expected = ErrorCode::kNoConfigFileName;
     }
   }
 
   FUZZ_CHECK(fault == expected);
-  if (fault == CommandLineFault::None) {
+  if (!fault) {
     FUZZ_CHECK(settings.configFileName == name);
     FUZZ_CHECK(settings.quiet == quiet);
   } else {

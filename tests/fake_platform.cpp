@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace korviden {
 
 namespace {
@@ -22,7 +24,7 @@ std::string FakePlatform::Normalize(std::string_view name) {
   std::string key;
   for (char c : name) {
     if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
     if (c == '\\' && !key.empty() && key.back() == '\\') continue;
     key.push_back(c);
   }
@@ -136,7 +138,7 @@ DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t
   return kNoError;
 }
 
-DosError FakePlatform::CreateWrite(std::string_view name, FileId* file) {
+DosError FakePlatform::CreateReplacing(std::string_view name, FileId* file) {
   std::string key = Normalize(name);
   if (DosError e = Fault(openFaults_, key)) return e;
   if (!DirectoryExists(ParentOf(key))) return kPathNotFound;
@@ -179,6 +181,28 @@ DosError FakePlatform::Delete(std::string_view name) {
   if (DosError e = Fault(deleteFaults_, key)) return e;
   if (!files_.erase(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
   return kNoError;
+}
+
+NameLocation FakePlatform::Locate(std::string_view name) {
+  NameLocation location;
+  location.path = Normalize(name);
+  if (location.path.size() < 2 || location.path[1] != ':') return location;
+  const char drive = location.path[0];
+  if (auto mapped = GetEnvironment(std::string("KORVIDEN_DRIVE_") + drive)) {
+    location.path = *mapped + "/" + location.path.substr(2);
+    return location;
+  }
+  const std::string prefix = location.path.substr(0, 2);
+  auto onDrive = [&prefix](const std::string& key) { return key.starts_with(prefix); };
+  const bool used = std::any_of(files_.begin(), files_.end(),
+                                [&](const auto& entry) { return onDrive(entry.first); }) ||
+                    std::any_of(directories_.begin(), directories_.end(), onDrive);
+  if (!used) location.unmappedDrive = drive;
+  return location;
+}
+
+std::string FakePlatform::DescribeError(DosError error) {
+  return error.cause() == 0 ? "" : "system error " + std::to_string(error.cause());
 }
 
 uint64_t FakePlatform::MonotonicMs() {

@@ -81,11 +81,17 @@ class FakePlatform : public Platform {
   int64_t FreeMemory() override { return freeMemory_; }
   DosError OpenRead(std::string_view name, FileId* file) override;
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
-  DosError CreateWrite(std::string_view name, FileId* file) override;
+  DosError CreateReplacing(std::string_view name, FileId* file) override;
   DosError Write(FileId file, std::string_view bytes) override;
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
+  /// The normalized name, after the drive's directory when one is mapped by
+  /// SetEnvironment("KORVIDEN_DRIVE_X", ...) (a test's stand-in for the real
+  /// mapping); a drive without one is unmapped unless files live on it.
+  NameLocation Locate(std::string_view name) override;
+  /// "system error <cause>", or empty without a cause.
+  std::string DescribeError(DosError error) override;
   uint64_t MonotonicMs() override;
   void SleepUntil(uint64_t deadline) override;
   bool KeyWaiting() override;

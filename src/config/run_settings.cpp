@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace korviden {
 namespace {
 
@@ -91,10 +93,6 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-char ToCapital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string BbsDirectoryFrom(std::string_view line) {
   std::string directory(WithoutTrailingBlanks(WithoutLeadingBlanks(line)));
   if (directory.empty() || directory.back() != '\\') directory += '\\';
@@ -104,8 +102,8 @@ std::string BbsDirectoryFrom(std::string_view line) {
 SelectionMode SelectionModeFrom(std::string_view line) {
   const std::string_view text = WithoutLeadingBlanks(line);
   if (text.size() < 2) return SelectionMode::None;
-  const char first = ToCapital(text[0]);
-  const char second = ToCapital(text[1]);
+  const char first = AsciiUpper(text[0]);
+  const char second = AsciiUpper(text[1]);
   if (first == 'I' && second == 'N') return SelectionMode::Include;
   if (first == 'E' && second == 'X') return SelectionMode::Exclude;
   return SelectionMode::None;
@@ -119,7 +117,7 @@ std::string_view SelectionListText(std::string_view line) {
 
 bool IsYes(std::string_view line) {
   const std::string_view text = WithoutLeadingBlanks(line);
-  return !text.empty() && ToCapital(text[0]) == 'Y';
+  return !text.empty() && AsciiUpper(text[0]) == 'Y';
 }
 
 void ApplyConfigurationLine(int number, const std::string& line, RunSettings& settings) {

@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "header/header_writer.h"  // kProgramTitle
+#include "platform/identity.h"
 
 namespace korviden {
-
-const std::string_view kMakerNotice = "File area header maker, rebuilt for Linux";
-const std::string_view kMakerContact = "README.md tells the rest";
 
 namespace {
 

@@ -12,12 +12,6 @@
 
 namespace korviden {
 
-/// The maker's notice, right of the program title in the title box and in
-/// the start-up line.
-extern const std::string_view kMakerNotice;
-/// The maker's contact line, at the right end of the status line.
-extern const std::string_view kMakerContact;
-
 /// Where the progress bar starts on row 13, and where the values after the
 /// labels of rows 10 and 11 start.
 inline constexpr int kBarColumn = 22;

@@ -7,6 +7,7 @@
 #include "console/palette.h"
 #include "console/screen_assertions.h"
 #include "console/text_screen.h"
+#include "platform/identity.h"
 
 namespace korviden {
 namespace {

@@ -23,6 +23,7 @@
 #include "config/area_list.h"
 #include "header/host_date.h"
 #include "header/number_format.h"
+#include "platform/ascii.h"
 
 namespace korviden {
 
@@ -161,10 +162,6 @@ char Shown(char c) {
   return BreaksLines(c) ? ' ' : c;
 }
 
-char Capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 void PutShown(char* at, std::string_view text) {
   for (const char c : text) *at++ = Shown(c);
 }
@@ -181,7 +178,7 @@ void PutTitle(char* line, std::string_view areaName, char fillChar) {
   char* at = line + kNameColumn;
   std::memset(at, fill, left);
   at += left + 1;  // the blank before the name is in the image
-  for (const char c : name) *at++ = Capital(Shown(c));
+  for (const char c : name) *at++ = AsciiUpper(Shown(c));
   std::memset(at + 1, fill, right);
   *at = ' ';
 }
@@ -312,7 +309,7 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   FileId file = 0;
-  if (DosError error = platform.CreateWrite(headerFileName, &file); error != kNoError) {
+  if (DosError error = platform.CreateReplacing(headerFileName, &file); error != kNoError) {
     return error;
   }
   DosError error = kNoError;

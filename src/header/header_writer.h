@@ -14,12 +14,10 @@
 
 #include "config/run_settings.h"
 #include "host/file_database.h"
+#include "platform/identity.h"
 #include "platform/platform.h"
 
 namespace korviden {
-
-/// Identity text shown on the screen and in the last line of every header.
-inline constexpr std::string_view kProgramTitle = "KorVIDEN v2.03";
 
 /// Everything a header is made from.
 struct HeaderInput {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace korviden {
 
 struct DateLayout {
@@ -91,14 +93,10 @@ char* PutPart(const CalendarDate& date, DatePart part, char* out) {
   return out;
 }
 
-char UpperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool NamesLayout(std::string_view format, std::string_view name) {
   if (format.size() != name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    if (UpperCase(format[i]) != name[i]) return false;
+    if (AsciiUpper(format[i]) != name[i]) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/posix_errors.h"
 
 namespace korviden {
@@ -19,10 +20,6 @@ bool IsSeparator(char c) {
 
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -52,12 +49,6 @@ DriveMap EnvironmentDrives() {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-}
-
-std::string DosUpper(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = AsciiUpper(c);
-  return upper;
 }
 
 std::string JoinHostPath(const std::string& directory, const std::string& name) {
@@ -112,6 +103,29 @@ DosError DosPathResolver::Resolve(std::string_view dosName, HostName* file) {
   return kNoError;
 }
 
+NameLocation DosPathResolver::Locate(std::string_view dosName) {
+  NameLocation location;
+  DosNameParts parts;
+  if (SplitDosName(dosName, drives_, &parts)) {
+    // Only a drive without a directory, or a NUL in the name, stops the split.
+    if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':') {
+      location.unmappedDrive = AsciiUpper(dosName[0]);
+    }
+    location.path = std::string(dosName.substr(0, dosName.find('\0')));
+    return location;
+  }
+  std::string directory = parts.start;
+  size_t i = 0;
+  for (; i + 1 < parts.components.size(); ++i) {
+    std::string found;
+    if (FindDirectory(directory, parts.components[i], &found)) break;
+    directory = std::move(found);
+  }
+  for (; i < parts.components.size(); ++i) directory = JoinHostPath(directory, parts.components[i]);
+  location.path = std::move(directory);
+  return location;
+}
+
 DosError DosPathResolver::FindDirectory(const std::string& parent, const std::string& component,
                                         std::string* found) {
   struct stat status;
@@ -143,7 +157,7 @@ std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file) {
   if (file.name.empty() || file.name == "..") return variants;
   DirectoryIndex* index = FreshIndex(file.directory);
   if (index == nullptr) return variants;
-  auto it = index->namesByUpper.find(DosUpper(file.name));
+  auto it = index->namesByUpper.find(AsciiUpper(file.name));
   if (it == index->namesByUpper.end()) return variants;
   for (const std::string& name : it->second) {
     if (name != file.name) variants.push_back(name);
@@ -155,7 +169,7 @@ std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file) {
 void DosPathResolver::NoteCreated(const HostName& file) {
   DirectoryIndex* index = KnownIndex(file.directory);
   if (index == nullptr) return;
-  std::vector<std::string>& names = index->namesByUpper[DosUpper(file.name)];
+  std::vector<std::string>& names = index->namesByUpper[AsciiUpper(file.name)];
   if (std::find(names.begin(), names.end(), file.name) == names.end()) {
     names.push_back(file.name);
   }
@@ -174,7 +188,7 @@ void DosPathResolver::NoteMissing(const std::string& directory, const std::strin
 }
 
 void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
-  auto it = index->namesByUpper.find(DosUpper(name));
+  auto it = index->namesByUpper.find(AsciiUpper(name));
   if (it == index->namesByUpper.end()) return;
   std::vector<std::string>& names = it->second;
   names.erase(std::remove(names.begin(), names.end(), name), names.end());
@@ -218,7 +232,7 @@ void DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex
   while (const dirent* entry = readdir(stream)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    index->namesByUpper[DosUpper(name)].push_back(name);
+    index->namesByUpper[AsciiUpper(name)].push_back(name);
   }
   closedir(stream);
 }

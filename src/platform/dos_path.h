@@ -43,9 +43,6 @@ struct DosNameParts {
 /// character in the name kBadFileName.
 DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts);
 
-/// The name with a to z in upper case: what DOS compares.
-std::string DosUpper(std::string_view name);
-
 /// `directory` and `name` joined into one host path; an empty name gives
 /// the directory itself.
 std::string JoinHostPath(const std::string& directory, const std::string& name);
@@ -64,6 +61,11 @@ class DosPathResolver {
   /// Finds the directory part of a DOS name. A directory component that is
   /// missing or is not a directory gives kPathNotFound.
   DosError Resolve(std::string_view dosName, HostName* file);
+
+  /// The host path a DOS name stands for, for messages: its directories as
+  /// found on disk, as far as they are there, the rest as given; or the
+  /// drive letter when the name's drive maps to no directory.
+  NameLocation Locate(std::string_view dosName);
 
   /// The entries of the file's directory that equal its name but for case,
   /// the spelling given excluded, in name order.

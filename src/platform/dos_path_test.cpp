@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ascii.h"
+
 namespace korviden {
 namespace {
 
@@ -55,9 +57,9 @@ TEST(SplitDosName, TakesNamesApartTheDosWay) {
   }
 }
 
-TEST(DosUpper, RaisesOnlyAsciiLetters) {
-  EXPECT_EQ(DosUpper("12.hdr"), "12.HDR");
-  EXPECT_EQ(DosUpper("a-z_\x81\xe9"), "A-Z_\x81\xe9");
+TEST(AsciiUpper, RaisesOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiUpper("12.hdr"), "12.HDR");
+  EXPECT_EQ(AsciiUpper("a-z_\x81\xe9"), "A-Z_\x81\xe9");
 }
 
 class ResolverTest : public ::testing::Test {

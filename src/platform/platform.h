@@ -15,19 +15,45 @@
 
 namespace korviden {
 
-/// A DOS file-error number; 0 is success. The numbers are the ones the
-/// program prints in its access-error line.
-using DosError = int;
-inline constexpr DosError kNoError = 0;
-inline constexpr DosError kDiskFull = 61;          ///< a write stored fewer bytes than asked
-inline constexpr DosError kFileNotFound = 53;      ///< also any other failure to open for reading
-inline constexpr DosError kPathNotFound = 76;      ///< the directory part does not exist
-inline constexpr DosError kSharingViolation = 70;  ///< another process holds the file or a lock
-inline constexpr DosError kAccessDenied = 75;      ///< access refused for another reason
-inline constexpr DosError kReadPastEnd = 62;       ///< fewer bytes in the file than a read needs
-inline constexpr DosError kDeviceIoError = 57;     ///< the device reported an I/O error
-inline constexpr DosError kTooManyFiles = 67;      ///< no file handle left
-inline constexpr DosError kBadFileName = 64;       ///< a name the system cannot take
+/// The outcome of a file operation: ok, or a DOS file-error number (the
+/// number the access-error line prints) with the system's own error code
+/// behind it, so that a message can also give the system's reason. Two
+/// errors are equal when their DOS numbers are.
+class DosError {
+ public:
+  constexpr DosError() = default;
+  constexpr explicit DosError(int number, int cause = 0) : number_(number), cause_(cause) {}
+
+  constexpr int number() const { return number_; }
+  /// errno on POSIX, GetLastError() on Windows; 0 when the failure has none.
+  constexpr int cause() const { return cause_; }
+  constexpr bool ok() const { return number_ == 0; }
+  /// True on failure, so that `if (DosError error = ...)` reads naturally.
+  constexpr explicit operator bool() const { return number_ != 0; }
+  friend constexpr bool operator==(DosError a, DosError b) { return a.number_ == b.number_; }
+
+ private:
+  int number_ = 0;
+  int cause_ = 0;
+};
+
+inline constexpr DosError kNoError{};
+inline constexpr DosError kDiskFull{61};          ///< a write stored fewer bytes than asked
+inline constexpr DosError kFileNotFound{53};      ///< also any other failure to open for reading
+inline constexpr DosError kPathNotFound{76};      ///< the directory part does not exist
+inline constexpr DosError kSharingViolation{70};  ///< another process holds the file or a lock
+inline constexpr DosError kAccessDenied{75};      ///< access refused for another reason
+inline constexpr DosError kReadPastEnd{62};       ///< fewer bytes in the file than a read needs
+inline constexpr DosError kDeviceIoError{57};     ///< the device reported an I/O error
+inline constexpr DosError kTooManyFiles{67};      ///< no file handle left
+inline constexpr DosError kBadFileName{64};       ///< a name the system cannot take
+
+/// Where a DOS name lies on this machine, for messages that tell the sysop
+/// where to look.
+struct NameLocation {
+  std::string path;        ///< the host path the name stands for, as far as it resolves
+  char unmappedDrive = 0;  ///< the drive letter, when the name's drive maps to no directory
+};
 
 /// Identifies a file opened through the platform. Ids are never reused
 /// within a run, so closing an id twice is harmless.
@@ -89,10 +115,11 @@ class Platform {
   virtual DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
                           size_t* got) = 0;
 
-  /// Creates a file for writing, replacing a file of that name (in any case).
-  virtual DosError CreateWrite(std::string_view name, FileId* file) = 0;
+  /// Creates a new, empty file for writing in place of any old file of that
+  /// name (in any case). Never writes through a link into another file.
+  virtual DosError CreateReplacing(std::string_view name, FileId* file) = 0;
 
-  /// Appends bytes to a file opened by CreateWrite. The platform may buffer
+  /// Appends bytes to a file opened by CreateReplacing. The platform may buffer
   /// them; they reach the disk at the latest when the file is closed.
   virtual DosError Write(FileId file, std::string_view bytes) = 0;
 
@@ -104,6 +131,13 @@ class Platform {
 
   /// Deletes a file (a case variant of the name counts as the same file).
   virtual DosError Delete(std::string_view name) = 0;
+
+  /// The host path a DOS name stands for; nothing is opened or created.
+  virtual NameLocation Locate(std::string_view name) = 0;
+
+  /// The system's own words for the cause of `error` ("No such file or
+  /// directory"); empty when it has no cause.
+  virtual std::string DescribeError(DosError error) = 0;
 
   // --- Time ----------------------------------------------------------------
 

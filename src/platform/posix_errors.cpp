@@ -4,42 +4,50 @@
 
 namespace korviden {
 
-DosError PosixError(int error, FileAction action) {
+namespace {
+
+int DosNumber(int error, FileAction action) {
   switch (error) {
     case 0:
-      return kNoError;
+      return kNoError.number();
     case ENOENT:
-      return kFileNotFound;
+      return kFileNotFound.number();
     case ENOTDIR:
-      return kPathNotFound;
+      return kPathNotFound.number();
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return kAccessDenied;
+      return kAccessDenied.number();
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
     case EAGAIN:
     case ETXTBSY:
     case EBUSY:
-      return kSharingViolation;
+      return kSharingViolation.number();
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskFull;
+      return kDiskFull.number();
     case EIO:
-      return kDeviceIoError;
+      return kDeviceIoError.number();
     case EMFILE:
     case ENFILE:
-      return kTooManyFiles;
+      return kTooManyFiles.number();
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP:
-      return kBadFileName;
+      return kBadFileName.number();
     default:
-      return action == FileAction::kReading ? kFileNotFound : kAccessDenied;
+      return (action == FileAction::kReading ? kFileNotFound : kAccessDenied).number();
   }
+}
+
+}  // namespace
+
+DosError PosixError(int error, FileAction action) {
+  return DosError(DosNumber(error, action), error);
 }
 
 }  // namespace korviden

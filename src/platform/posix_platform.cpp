@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/memory.h"
@@ -101,7 +102,7 @@ bool IsDirectory(const std::string& path) {
 DosError NotFound(const std::string& directory) {
   struct stat status;
   const bool there = stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-  return there ? kFileNotFound : kPathNotFound;
+  return DosError((there ? kFileNotFound : kPathNotFound).number(), ENOENT);
 }
 
 }  // namespace
@@ -168,7 +169,7 @@ DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
       S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
   if (!readable || !KeepBlocking(fd)) {
     close(fd);
-    return kAccessDenied;
+    return DosError(kAccessDenied.number(), S_ISDIR(status.st_mode) ? EISDIR : 0);
   }
   *file = Register(fd, false);
   return kNoError;
@@ -193,7 +194,7 @@ DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_
   return kNoError;
 }
 
-DosError PosixPlatform::CreateWrite(std::string_view name, FileId* file) {
+DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // One file per name, whatever the case: an old "12.hdr" goes before
@@ -313,6 +314,25 @@ DosError PosixPlatform::Delete(std::string_view name) {
   justDeleted_ = host.Path();
   if (deleted) return kNoError;
   return directoryMet ? kAccessDenied : NotFound(host.directory);
+}
+
+NameLocation PosixPlatform::Locate(std::string_view name) {
+  NameLocation location = resolver_.Locate(name);
+  // A relative path means little in a message read later: say where from.
+  if (!location.unmappedDrive && !location.path.empty() && location.path.front() != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) {
+      std::string_view rest = location.path;
+      while (rest.starts_with("./")) rest.remove_prefix(2);
+      location.path = rest == "." ? std::string(here) : JoinHostPath(here, std::string(rest));
+    }
+  }
+  return location;
+}
+
+std::string PosixPlatform::DescribeError(DosError error) {
+  if (error.cause() == 0) return "";
+  return std::strerror(error.cause());
 }
 
 // --- Time --------------------------------------------------------------------

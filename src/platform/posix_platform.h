@@ -35,11 +35,13 @@ class PosixPlatform : public Platform {
 
   DosError OpenRead(std::string_view name, FileId* file) override;
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
-  DosError CreateWrite(std::string_view name, FileId* file) override;
+  DosError CreateReplacing(std::string_view name, FileId* file) override;
   DosError Write(FileId file, std::string_view bytes) override;
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
+  NameLocation Locate(std::string_view name) override;
+  std::string DescribeError(DosError error) override;
 
   uint64_t MonotonicMs() override;
   void SleepUntil(uint64_t deadline) override;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ascii.h"
 #include "platform/memory.h"
 #include "platform/posix_errors.h"
 
@@ -70,7 +71,7 @@ class PosixPlatformTest : public ::testing::Test {
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
     FileId file;
-    if (DosError error = platform_.CreateWrite(name, &file)) return error;
+    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
     if (DosError error = platform_.Write(file, bytes)) return error;
     return platform_.Close(file);
   }
@@ -115,9 +116,9 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
       {"D:/Sub//File.Txt", kNoError, "sub-file"},
       {"sub\\deep\\..\\file.txt", kNoError, "sub-file"},
       {"sub\\.\\\\file.txt", kNoError, "sub-file"},
-      {"..\\" + DosUpper(here) + "\\TOP.DAT", kNoError, "top"},
+      {"..\\" + AsciiUpper(here) + "\\TOP.DAT", kNoError, "top"},
       {"D:\\..\\..\\TOP.DAT", kNoError, "top"},  // nothing above a drive's root
-      {DosUpper(Backslashed(root_)) + "\\TOP.DAT", kNoError, "top"},
+      {AsciiUpper(Backslashed(root_)) + "\\TOP.DAT", kNoError, "top"},
       {"missing.dat", kFileNotFound, ""},
       {"sub\\missing.txt", kFileNotFound, ""},
       {"nodir\\top.dat", kPathNotFound, ""},
@@ -162,7 +163,7 @@ TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((root_ + "/pipe.dat").c_str(), 0600), 0);
   FileId file;
   EXPECT_EQ(platform_.OpenRead("PIPE.DAT", &file), kAccessDenied);
-  EXPECT_EQ(platform_.CreateWrite("pipe.dat", &file), kAccessDenied);
+  EXPECT_EQ(platform_.CreateReplacing("pipe.dat", &file), kAccessDenied);
 }
 
 TEST_F(PosixPlatformTest, DeleteRemovesEveryCaseVariant) {
@@ -183,7 +184,7 @@ TEST_F(PosixPlatformTest, DeleteRemovesEveryCaseVariant) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"13.HDR", "Sub"}));
 }
 
-TEST_F(PosixPlatformTest, CreateWriteReplacesCaseVariantsWithTheNameAsGiven) {
+TEST_F(PosixPlatformTest, CreateReplacingReplacesCaseVariantsWithTheNameAsGiven) {
   MakeFile("12.hdr", "old lower");
   MakeFile("12.Hdr", "old mixed");
   EXPECT_EQ(WriteWhole("12.HDR", "new"), kNoError);
@@ -199,11 +200,11 @@ TEST_F(PosixPlatformTest, CreateWriteReplacesCaseVariantsWithTheNameAsGiven) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"12.HDR", "13.HDR", "13.hdr"}));
 
   FileId file;
-  EXPECT_EQ(platform_.CreateWrite("nodir\\14.HDR", &file), kPathNotFound);
-  EXPECT_EQ(platform_.CreateWrite("13.hdr", &file), kAccessDenied);
+  EXPECT_EQ(platform_.CreateReplacing("nodir\\14.HDR", &file), kPathNotFound);
+  EXPECT_EQ(platform_.CreateReplacing("13.hdr", &file), kAccessDenied);
 }
 
-TEST_F(PosixPlatformTest, CreateWriteNeverWritesThroughAnotherNameOfAFile) {
+TEST_F(PosixPlatformTest, CreateReplacingNeverWritesThroughAnotherNameOfAFile) {
   MakeFile("HOST.DAT", "host data");
   // A symbolic link under the name is replaced by a file of its own.
   std::filesystem::create_symlink(root_ + "/HOST.DAT", root_ + "/1.HDR");
@@ -250,7 +251,7 @@ TEST_F(PosixPlatformTest, SeesFilesChangedBySomebodyElse) {
 TEST_F(PosixPlatformTest, WritesReachTheFileWholeAndInOrder) {
   std::string expected;
   FileId file;
-  ASSERT_EQ(platform_.CreateWrite("big.hdr", &file), kNoError);
+  ASSERT_EQ(platform_.CreateReplacing("big.hdr", &file), kNoError);
   for (int i = 0; i < 10; ++i) {
     const std::string piece(1000, static_cast<char>('a' + i));
     ASSERT_EQ(platform_.Write(file, piece), kNoError);
@@ -279,15 +280,15 @@ TEST_F(PosixPlatformTest, FileIdsAreNeverReused) {
   EXPECT_EQ(platform_.ReadAt(second, 0, &byte, 1, &got), kNoError);
   EXPECT_EQ(platform_.ReadAt(first, 0, &byte, 1, &got), kAccessDenied);
   EXPECT_EQ(platform_.Write(second, "x"), kAccessDenied);  // opened for reading
-  ASSERT_EQ(platform_.CreateWrite("b.hdr", &third), kNoError);
+  ASSERT_EQ(platform_.CreateReplacing("b.hdr", &third), kNoError);
   EXPECT_EQ(platform_.ReadAt(third, 0, &byte, 1, &got), kAccessDenied);
   platform_.CloseAllFiles();
 }
 
 TEST_F(PosixPlatformTest, CloseAllFilesKeepsWhatWasWritten) {
   FileId one, two;
-  ASSERT_EQ(platform_.CreateWrite("1.HDR", &one), kNoError);
-  ASSERT_EQ(platform_.CreateWrite("2.HDR", &two), kNoError);
+  ASSERT_EQ(platform_.CreateReplacing("1.HDR", &one), kNoError);
+  ASSERT_EQ(platform_.CreateReplacing("2.HDR", &two), kNoError);
   ASSERT_EQ(platform_.Write(one, "first"), kNoError);
   ASSERT_EQ(platform_.Write(two, "second"), kNoError);
   platform_.CloseAllFiles();
@@ -304,14 +305,14 @@ void WritePastTheFileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
   PosixPlatform platform;
   FileId file;
-  platform.CreateWrite("header.hdr", &file);
+  platform.CreateReplacing("header.hdr", &file);
   const DosError buffered = platform.Write(file, std::string(1296, 'h'));
   const DosError closed = platform.Close(file);
-  platform.CreateWrite("large.hdr", &file);
+  platform.CreateReplacing("large.hdr", &file);
   const DosError direct = platform.Write(file, std::string(10000, 'l'));
   platform.Close(file);
-  std::fprintf(stderr, "write %d close %d size %lld direct %d", buffered, closed,
-               static_cast<long long>(std::filesystem::file_size("header.hdr")), direct);
+  std::fprintf(stderr, "write %d close %d size %lld direct %d", buffered.number(), closed.number(),
+               static_cast<long long>(std::filesystem::file_size("header.hdr")), direct.number());
   std::exit(0);
 }
 
@@ -382,8 +383,8 @@ TEST_F(PosixPlatformTest, EnvironmentComesFromGetenv) {
 TEST(PosixError, MapsErrnoToDosNumbers) {
   struct Case {
     int error;
-    DosError reading;
-    DosError writing;
+    int reading;
+    int writing;
   } const cases[] = {
       {ENOENT, 53, 53},       {ENOTDIR, 76, 76}, {EACCES, 75, 75}, {EPERM, 75, 75},
       {EROFS, 75, 75},        {EISDIR, 75, 75},  {EAGAIN, 70, 70}, {EWOULDBLOCK, 70, 70},
@@ -394,8 +395,9 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    EXPECT_EQ(PosixError(c.error, FileAction::kReading), c.reading);
-    EXPECT_EQ(PosixError(c.error, FileAction::kWriting), c.writing);
+    EXPECT_EQ(PosixError(c.error, FileAction::kReading).number(), c.reading);
+    EXPECT_EQ(PosixError(c.error, FileAction::kWriting).number(), c.writing);
+    EXPECT_EQ(PosixError(c.error, FileAction::kReading).cause(), c.error);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
+
 namespace korviden {
 namespace {
 
@@ -37,11 +39,7 @@ std::string TakeCommandTail(std::string_view raw) {
   if (first == std::string_view::npos) return std::string();
   std::string_view text = raw.substr(first);
   text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
-  std::string tail(text);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return tail;
+  return AsciiUpper(text);
 }
 
 bool IsUsageRequest(std::string_view tail) {
@@ -66,25 +64,25 @@ std::vector<std::string> SplitArguments(std::string_view text, int maximum) {
   return arguments;
 }
 
-CommandLineFault ParseCommandLine(std::string_view tail, RunSettings& settings) {
+std::optional<ErrorCode> ParseCommandLine(std::string_view tail, RunSettings& settings) {
   const std::vector<std::string> arguments = SplitArguments(tail, kMaximumArguments);
-  if (arguments.size() > 2) return CommandLineFault::TooManyArguments;
+  if (arguments.size() > 2) return ErrorCode::kTooManyArguments;
 
   bool quiet = false;
   std::string configFileName;
   for (const std::string& argument : arguments) {
     if (IsQuietSwitch(argument)) {
-      if (quiet) return CommandLineFault::RepeatedQuietSwitch;
+      if (quiet) return ErrorCode::kTooManyQuietSwitches;
       quiet = true;
     } else {
       configFileName = argument;  // a later name replaces an earlier one
     }
   }
-  if (configFileName.empty()) return CommandLineFault::NoConfigurationFile;
+  if (configFileName.empty()) return ErrorCode::kNoConfigFileName;
 
   settings.configFileName = configFileName;
   settings.quiet = quiet;
-  return CommandLineFault::None;
+  return std::nullopt;
 }
 
 }  // namespace korviden

@@ -3,11 +3,13 @@
 // the configuration file name and quiet switch found in them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/run_settings.h"
+#include "run/error_code.h"
 
 namespace korviden {
 
@@ -24,17 +26,10 @@ bool IsUsageRequest(std::string_view tail);
 /// Stops when a further argument would start beyond `maximum`.
 std::vector<std::string> SplitArguments(std::string_view text, int maximum);
 
-/// A fault of the command line, numbered as its error message.
-enum class CommandLineFault {
-  None = 0,
-  TooManyArguments = 1,
-  NoConfigurationFile = 2,
-  RepeatedQuietSwitch = 3
-};
-
 /// Sets `configFileName` and `quiet` of `settings` from the tail as
-/// TakeCommandTail gives it (not a usage request), or names the first fault
-/// in the order of precedence and leaves `settings` unchanged.
-CommandLineFault ParseCommandLine(std::string_view tail, RunSettings& settings);
+/// TakeCommandTail gives it (not a usage request), or gives the error code
+/// of the first fault in the order of precedence and leaves `settings`
+/// unchanged.
+std::optional<ErrorCode> ParseCommandLine(std::string_view tail, RunSettings& settings);
 
 }  // namespace korviden

@@ -88,23 +88,18 @@ TEST(ParseCommandLineTest, FindsTheFileNameAndTheQuietSwitch) {
   };
   for (const Case& c : cases) {
     RunSettings settings;
-    ASSERT_EQ(ParseCommandLine(TakeCommandTail(c.rawTail), settings), CommandLineFault::None)
-        << c.rawTail;
+    ASSERT_EQ(ParseCommandLine(TakeCommandTail(c.rawTail), settings), std::nullopt) << c.rawTail;
     EXPECT_EQ(settings.configFileName, c.configFileName) << c.rawTail;
     EXPECT_EQ(settings.quiet, c.quiet) << c.rawTail;
   }
 }
 
 TEST(ParseCommandLineTest, NamesTheFirstFaultByPrecedence) {
-  const std::vector<std::pair<std::string, CommandLineFault>> cases = {
-      {"X Y Z", CommandLineFault::TooManyArguments},
-      {"X -Q -Q", CommandLineFault::TooManyArguments},
-      {"-Q -Q -Q", CommandLineFault::TooManyArguments},
-      {"W/X/Y/Z", CommandLineFault::TooManyArguments},
-      {"-Q -Q", CommandLineFault::RepeatedQuietSwitch},
-      {"-Q/Q", CommandLineFault::RepeatedQuietSwitch},
-      {"-Q", CommandLineFault::NoConfigurationFile},
-      {"-QMYLIST", CommandLineFault::NoConfigurationFile},
+  const std::vector<std::pair<std::string, ErrorCode>> cases = {
+      {"X Y Z", ErrorCode::kTooManyArguments},     {"X -Q -Q", ErrorCode::kTooManyArguments},
+      {"-Q -Q -Q", ErrorCode::kTooManyArguments},  {"W/X/Y/Z", ErrorCode::kTooManyArguments},
+      {"-Q -Q", ErrorCode::kTooManyQuietSwitches}, {"-Q/Q", ErrorCode::kTooManyQuietSwitches},
+      {"-Q", ErrorCode::kNoConfigFileName},        {"-QMYLIST", ErrorCode::kNoConfigFileName},
   };
   for (const auto& [rawTail, fault] : cases) {
     RunSettings settings;

@@ -45,9 +45,9 @@ void PauseSeconds(RunState& state, int16_t seconds) {
 
 }  // namespace
 
-std::string_view ErrorMessage(int16_t code) {
-  if (code < 0 || code >= static_cast<int16_t>(kErrorMessages.size())) return kErrorMessages[0];
-  return kErrorMessages[code];
+std::string_view ErrorMessage(ErrorCode code) {
+  const auto index = static_cast<size_t>(code);
+  return index < kErrorMessages.size() ? kErrorMessages[index] : kErrorMessages[0];
 }
 
 std::string NumberText(int64_t value) {
@@ -56,7 +56,8 @@ std::string NumberText(int64_t value) {
 }
 
 std::string AccessErrorLine(std::string_view fileName, DosError error) {
-  std::string line = "<< Line" + NumberText(0) + " , error" + NumberText(error) + " on accessing ";
+  std::string line =
+      "<< Line" + NumberText(0) + " , error" + NumberText(error.number()) + " on accessing ";
   line += fileName;
   line += " >>";
   return line;
@@ -72,7 +73,7 @@ void UsageExit(RunState& state) {
   throw ProgramExit{kExitSuccess};
 }
 
-void ErrorExit(RunState& state, int16_t code) {
+void ErrorExit(RunState& state, ErrorCode code) {
   WriteLine(state, "");
   WriteLine(state, "COMMAND LINE: " + state.commandTail);
   WriteLine(state, ">> " + std::string(ErrorMessage(code)) + " <<");

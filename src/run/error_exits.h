@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "run/error_code.h"
 #include "run/run_state.h"
 
 namespace korviden {
 
-/// The message of ErrorExit for an error code 0 to 5.
-std::string_view ErrorMessage(int16_t code);
+/// The message of ErrorExit for an error code.
+std::string_view ErrorMessage(ErrorCode code);
 
 /// A whole number as the program prints it: a blank before a number that is
 /// not negative, "-" before a negative one, then the digits.
@@ -24,7 +25,7 @@ std::string NumberText(int64_t value);
 
 /// The command line echoed and the message of `code`, then a 10-second
 /// pause, after which a due abort check still runs; status 1.
-[[noreturn]] void ErrorExit(RunState& state, int16_t code);
+[[noreturn]] void ErrorExit(RunState& state, ErrorCode code);
 
 /// "ERROR! - <name> could not be located!"; no pause; status 1.
 [[noreturn]] void FileNotLocatedExit(RunState& state, std::string_view fileName);

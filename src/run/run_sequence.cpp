@@ -24,8 +24,6 @@ namespace korviden {
 
 namespace {
 
-constexpr int kMaxArguments = 3;
-
 bool ScreenMode(const RunState& state) {
   return !state.settings.quiet;
 }
@@ -55,8 +53,9 @@ void WriteTitleLine(RunState& state) {
 void ReadCommandLine(RunState& state, std::string_view rawTail) {
   state.commandTail = TakeCommandTail(rawTail);
   if (IsUsageRequest(state.commandTail)) UsageExit(state);
-  CommandLineFault fault = ParseCommandLine(state.commandTail, state.settings);
-  if (fault != CommandLineFault::None) ErrorExit(state, static_cast<int16_t>(fault));
+  if (std::optional<ErrorCode> fault = ParseCommandLine(state.commandTail, state.settings)) {
+    ErrorExit(state, *fault);
+  }
 }
 
 void ReadHost(RunState& state) {
@@ -70,7 +69,8 @@ void ReadHost(RunState& state) {
 void CheckMemory(RunState& state) {
   const int32_t freeMemory =
       static_cast<int32_t>(std::clamp<int64_t>(state.platform.FreeMemory(), 0, INT32_MAX));
-  if (state.host.areaCount > freeMemory / kBytesPerArea) ErrorExit(state, 5);
+  if (state.host.areaCount > freeMemory / kBytesPerArea)
+    ErrorExit(state, ErrorCode::kInsufficientMemory);
 }
 
 // WCNODEID, read as a number, replaces the node number unless it is 0; a
@@ -183,7 +183,8 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   WriteTitleLine(state);
   ReadCommandLine(state, rawTail);
   Step(state);
-  if (!ReadConfiguration(state.platform, state.settings)) ErrorExit(state, 4);
+  if (!ReadConfiguration(state.platform, state.settings))
+    ErrorExit(state, ErrorCode::kConfigurationError);
   Step(state);
   ReadHost(state);
   Step(state);

@@ -38,6 +38,7 @@
 #include "console/console.h"
 #include "console/main_screen.h"
 #include "header/header_writer.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/posix_platform.h"
 #include "run/run_sequence.h"
@@ -110,7 +111,7 @@ class FastPosixPlatform : public PosixPlatform {
     if (hook_) {
       const size_t slash = name.find_last_of("\\/");
       const std::string last =
-          DosUpper(slash == std::string_view::npos ? name : name.substr(slash + 1));
+          AsciiUpper(slash == std::string_view::npos ? name : name.substr(slash + 1));
       hook_(last, ++opens_[last]);
     }
     return PosixPlatform::OpenRead(name, file);
@@ -538,7 +539,7 @@ TEST_P(RaceTest, HostFileChangesBetweenPresenceTestAndOpen) {
   Files others = OtherFiles(root);
   others.erase(c.file.string());
   FastPosixPlatform platform(root);
-  const std::string target = DosUpper(c.file.filename().string());
+  const std::string target = AsciiUpper(c.file.filename().string());
   bool changed = false;
   platform.BeforeOpen([&](const std::string& name, int nth) {
     if (name != target || nth != c.nthOpen) return;

@@ -1,0 +1,21 @@
+// Who the program is: the texts that name it on the screen, in the start-up
+// line, in every header file and in --version. One place, at the bottom of
+// the layers, so that every subsystem can show them.
+#pragma once
+
+#include <string_view>
+
+namespace korviden {
+
+/// Shown on the main screen, in the start-up line and in the last line of
+/// every header file.
+inline constexpr std::string_view kProgramTitle = "KorVIDEN v2.03";
+
+/// The maker's notice, right of the title in the title box and in the
+/// start-up line.
+inline constexpr std::string_view kMakerNotice = "File area header maker, rebuilt for Linux";
+
+/// The maker's contact line, at the right end of the status line.
+inline constexpr std::string_view kMakerContact = "README.md tells the rest";
+
+}  // namespace korviden
