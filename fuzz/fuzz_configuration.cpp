@@ -122,7 +122,7 @@ bool ReadAs(std::string_view name, std::string_view fileName, std::string_view t
   korviden::FakePlatform platform;
   platform.AddFile(fileName, text);
   settings.configFileName = name;
-  const bool ok = korviden::ReadConfiguration(platform, settings);
+  const bool ok = korviden::ReadConfiguration(platform, settings).ok();
   FUZZ_CHECK(settings.configFileName == fileName);
   FUZZ_CHECK(platform.OpenFileCount() == 0);
   return ok;

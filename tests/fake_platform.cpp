@@ -112,6 +112,7 @@ bool FakePlatform::DirectoryExists(const std::string& key) const {
 
 DosError FakePlatform::OpenRead(std::string_view name, FileId* file) {
   std::string key = Normalize(name);
+  trace_.push_back("open " + key);
   if (DosError e = Fault(openFaults_, key)) return e;
   if (!files_.count(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
   *file = nextId_++;
@@ -124,6 +125,7 @@ DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t
   *got = 0;
   auto it = open_.find(file);
   if (it == open_.end() || it->second.writing) return kAccessDenied;
+  trace_.push_back("read " + it->second.key + " " + std::to_string(offset));
   auto fault = readFaults_.find(it->second.key);
   if (fault != readFaults_.end() && offset + length > fault->second.first) {
     return fault->second.second;
@@ -189,7 +191,10 @@ NameLocation FakePlatform::Locate(std::string_view name) {
   if (location.path.size() < 2 || location.path[1] != ':') return location;
   const char drive = location.path[0];
   if (auto mapped = GetEnvironment(std::string("KORVIDEN_DRIVE_") + drive)) {
-    location.path = *mapped + "/" + location.path.substr(2);
+    std::string rest = location.path.substr(2);
+    if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    location.path = *mapped + "/" + rest;
     return location;
   }
   const std::string prefix = location.path.substr(0, 2);
@@ -240,12 +245,14 @@ void FakePlatform::FlushKeyboard() {
 void FakePlatform::WriteStdout(std::string_view bytes) {
   stdout_.append(bytes);
   stdoutTimes_.push_back({now_, std::string(bytes)});
+  trace_.push_back("stdout " + std::string(bytes));
 }
 
 void FakePlatform::PresentScreen(const ScreenImage& image) {
   if (!hasTerminal_) return;
   shown_ = image;
   ++presentCount_;
+  trace_.push_back("frame");
   if (keepFrames_) frames_.push_back({now_, image});
 }
 

@@ -69,6 +69,10 @@ class FakePlatform : public Platform {
   size_t OpenFileCount() const { return open_.size(); }
   /// Every time a file was opened for writing or deleted, in order.
   const std::vector<std::string>& Log() const { return log_; }
+  /// In order: "open <key>" and "read <key> <offset>" for every open for
+  /// reading and every read, "frame" for every image presented, "restore",
+  /// and "stdout <bytes>" for every write to standard output.
+  const std::vector<std::string>& Trace() const { return trace_; }
   uint64_t Now() const { return now_; }
   int RestoreCount() const { return restoreCount_; }
   /// The time at which every character ever written to stdout was written.
@@ -86,9 +90,9 @@ class FakePlatform : public Platform {
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
-  /// The normalized name, after the drive's directory when one is mapped by
-  /// SetEnvironment("KORVIDEN_DRIVE_X", ...) (a test's stand-in for the real
-  /// mapping); a drive without one is unmapped unless files live on it.
+  /// The normalized name; with SetEnvironment("KORVIDEN_DRIVE_X", dir) a
+  /// drive's names become paths under dir with "/" separators, as on Linux.
+  /// A drive neither mapped so nor holding files is unmapped.
   NameLocation Locate(std::string_view name) override;
   /// "system error <cause>", or empty without a cause.
   std::string DescribeError(DosError error) override;
@@ -102,7 +106,10 @@ class FakePlatform : public Platform {
   bool HasTerminal() override { return hasTerminal_; }
   bool IsMonochromeDisplay() override { return monochrome_; }
   void PresentScreen(const ScreenImage& image) override;
-  void RestoreTerminal() override { ++restoreCount_; }
+  void RestoreTerminal() override {
+    ++restoreCount_;
+    trace_.push_back("restore");
+  }
   int PendingSignal() override;
   [[noreturn]] void DieBySignal(int signal) override;
 
@@ -150,6 +157,7 @@ class FakePlatform : public Platform {
   bool keepFrames_ = false;
   std::vector<std::pair<uint64_t, ScreenImage>> frames_;
   std::vector<std::string> log_;
+  std::vector<std::string> trace_;
   int restoreCount_ = 0;
 };
 

@@ -26,6 +26,7 @@ struct TextFileReader {
   size_t filled = 0;       // bytes of `block` that hold file data
   bool lastBlock = false;  // no block follows the one in `block`
   bool skipLineFeed = false;
+  DosError error{};  // of the read that failed
 };
 
 enum class LineResult { Line, End, Failed };
@@ -36,8 +37,9 @@ bool FillBlock(TextFileReader& reader, bool& failed) {
   while (reader.position == reader.filled) {
     if (reader.lastBlock) return false;
     size_t got = 0;
-    if (reader.platform.ReadAt(reader.file, reader.offset, reader.block.data(), kBlockSize, &got) !=
-        kNoError) {
+    reader.error =
+        reader.platform.ReadAt(reader.file, reader.offset, reader.block.data(), kBlockSize, &got);
+    if (reader.error) {
       failed = true;
       return false;
     }
@@ -152,30 +154,42 @@ void ApplyConfigurationLine(int number, const std::string& line, RunSettings& se
   }
 }
 
-bool ReadConfigurationLines(TextFileReader& reader, RunSettings& settings) {
+ConfigurationStatus ReadConfigurationLines(TextFileReader& reader, RunSettings& settings) {
+  ConfigurationStatus status;
   std::string line;
   for (int number = 1; number <= kConfigurationLines; ++number) {
-    if (ReadLine(reader, line) != LineResult::Line) return false;
+    const LineResult result = ReadLine(reader, line);
+    if (result == LineResult::Failed) status.fault = ConfigurationFault::kNotRead;
+    if (result == LineResult::End) status.fault = ConfigurationFault::kTooShort;
+    if (!status.ok()) {
+      status.error = reader.error;
+      return status;
+    }
+    status.linesRead = number;
     ApplyConfigurationLine(number, line, settings);
   }
-  return true;
+  return status;
 }
 
 }  // namespace
 
-bool ReadConfiguration(Platform& platform, RunSettings& settings) {
+ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings) {
   if (settings.configFileName.find('.') == std::string::npos) settings.configFileName += ".CFG";
 
   FileId file = 0;
-  if (platform.OpenRead(settings.configFileName, &file) != kNoError) return false;
+  if (DosError error = platform.OpenRead(settings.configFileName, &file)) {
+    return ConfigurationStatus{ConfigurationFault::kNotOpened, error, 0};
+  }
   TextFileReader reader{platform, file};
-  // The settings change only when the whole file could be read.
   RunSettings read = settings;
-  const bool complete = ReadConfigurationLines(reader, read);
-  const bool closed = platform.Close(file) == kNoError;
-  if (!complete || !closed) return false;
-  settings = std::move(read);
-  return true;
+  ConfigurationStatus status = ReadConfigurationLines(reader, read);
+  const DosError closeError = platform.Close(file);
+  if (status.ok() && closeError) {
+    status.fault = ConfigurationFault::kNotRead;
+    status.error = closeError;
+  }
+  if (status.ok()) settings = std::move(read);
+  return status;
 }
 
 }  // namespace korviden

@@ -28,9 +28,24 @@ struct RunSettings {
 /// Number of lines of the configuration file that are read.
 inline constexpr int kConfigurationLines = 22;
 
+/// How reading the configuration file went wrong, if it did.
+enum class ConfigurationFault {
+  kNone,
+  kNotOpened,  ///< the file could not be opened; see `error`
+  kNotRead,    ///< a read or the close failed; see `error`
+  kTooShort,   ///< the file ended before its 22nd line
+};
+
+struct ConfigurationStatus {
+  ConfigurationFault fault = ConfigurationFault::kNone;
+  DosError error;     ///< of the failed open, read or close
+  int linesRead = 0;  ///< whole lines read before the fault
+  bool ok() const { return fault == ConfigurationFault::kNone; }
+};
+
 /// Reads `settings.configFileName` (adding ".CFG" to it first when the name
-/// holds no ".") into the other fields of `settings`. Returns false on any
-/// failure: the file cannot be opened or read, or has fewer than 22 lines.
-bool ReadConfiguration(Platform& platform, RunSettings& settings);
+/// holds no ".") into the other fields of `settings`, which change only
+/// when the whole file could be read.
+ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings);
 
 }  // namespace korviden

@@ -55,20 +55,20 @@ void ExpectTypicalSettings(const RunSettings& settings) {
 
 // Reads `bytes` as MYLIST.CFG, named MYLIST on the command line, on a
 // platform prepared by `prepare`; the file must be closed afterwards.
-bool ReadBytes(std::string_view bytes, RunSettings& settings,
-               void (*prepare)(FakePlatform&) = nullptr) {
+ConfigurationStatus ReadBytes(std::string_view bytes, RunSettings& settings,
+                              void (*prepare)(FakePlatform&) = nullptr) {
   FakePlatform platform;
   platform.AddFile("MYLIST.CFG", bytes);
   if (prepare != nullptr) prepare(platform);
   settings.configFileName = "MYLIST";
-  const bool ok = ReadConfiguration(platform, settings);
+  const ConfigurationStatus status = ReadConfiguration(platform, settings);
   EXPECT_EQ(platform.OpenFileCount(), 0u) << "the file was left open";
-  return ok;
+  return status;
 }
 
 TEST(ReadConfigurationTest, ReadsTheSettingsLines) {
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(JoinLines(TypicalLines()), settings));
+  ASSERT_TRUE(ReadBytes(JoinLines(TypicalLines()), settings).ok());
   EXPECT_EQ(settings.configFileName, "MYLIST.CFG");
   ExpectTypicalSettings(settings);
 }
@@ -96,7 +96,7 @@ TEST(ReadConfigurationTest, TakesEveryLineEnd) {
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     RunSettings settings;
-    ASSERT_TRUE(ReadBytes(bytes, settings));
+    ASSERT_TRUE(ReadBytes(bytes, settings).ok());
     ExpectTypicalSettings(settings);
   }
 }
@@ -105,23 +105,29 @@ TEST(ReadConfigurationTest, FailsWithFewerThan22Lines) {
   std::vector<std::string> lines = TypicalLines();
   lines.pop_back();
   const std::string twentyOne = JoinLines(lines);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"21 lines", twentyOne},
-      {"21 lines, Ctrl-Z, more lines", twentyOne + "\x1a" + "3\r\n4\r\n"},
-      {"21 lines, line end, Ctrl-Z", twentyOne + "\x1a"},
-      {"empty file", ""},
+  const struct {
+    std::string name, bytes;
+    int lines;
+  } cases[] = {
+      {"21 lines", twentyOne, 21},
+      {"21 lines, Ctrl-Z, more lines", twentyOne + "\x1a" + "3\r\n4\r\n", 21},
+      {"21 lines, line end, Ctrl-Z", twentyOne + "\x1a", 21},
+      {"10 lines, the last without its end", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10", 10},
+      {"empty file", "", 0},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RunSettings settings;
-    EXPECT_FALSE(ReadBytes(bytes, settings));
+    const ConfigurationStatus status = ReadBytes(c.bytes, settings);
+    EXPECT_EQ(status.fault, ConfigurationFault::kTooShort);
+    EXPECT_EQ(status.linesRead, c.lines);
     EXPECT_EQ(settings.bbsDirectory, "");  // nothing was taken over
   }
 }
 
 TEST(ReadConfigurationTest, AnEmptyLine22StillCounts) {
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(WithLine(22, ""), settings));
+  ASSERT_TRUE(ReadBytes(WithLine(22, ""), settings).ok());
   EXPECT_TRUE(settings.replacementList.items.empty());
 }
 
@@ -138,7 +144,7 @@ TEST(ReadConfigurationTest, AddsCfgOnlyToANameWithoutAPoint) {
     platform.AddFile(opened, JoinLines(TypicalLines()));
     RunSettings settings;
     settings.configFileName = given;
-    EXPECT_TRUE(ReadConfiguration(platform, settings)) << given;
+    EXPECT_TRUE(ReadConfiguration(platform, settings).ok()) << given;
     EXPECT_EQ(settings.configFileName, opened);
   }
 }
@@ -147,15 +153,21 @@ TEST(ReadConfigurationTest, FailsWhenTheFileCannotBeOpenedReadOrClosed) {
   FakePlatform empty;
   RunSettings settings;
   settings.configFileName = "MISSING";
-  EXPECT_FALSE(ReadConfiguration(empty, settings));
+  ConfigurationStatus status = ReadConfiguration(empty, settings);
+  EXPECT_EQ(status.fault, ConfigurationFault::kNotOpened);
+  EXPECT_EQ(status.error, kFileNotFound);
 
   const std::string bytes = JoinLines(TypicalLines());
-  EXPECT_FALSE(ReadBytes(bytes, settings, [](FakePlatform& platform) {
+  status = ReadBytes(bytes, settings, [](FakePlatform& platform) {
     platform.FailReadAt("MYLIST.CFG", 40, kDeviceIoError);
-  }));
-  EXPECT_FALSE(ReadBytes(bytes, settings, [](FakePlatform& platform) {
+  });
+  EXPECT_EQ(status.fault, ConfigurationFault::kNotRead);
+  EXPECT_EQ(status.error, kDeviceIoError);
+  status = ReadBytes(bytes, settings, [](FakePlatform& platform) {
     platform.FailClose("MYLIST.CFG", kDeviceIoError);
-  }));
+  });
+  EXPECT_EQ(status.fault, ConfigurationFault::kNotRead);
+  EXPECT_EQ(status.error, kDeviceIoError);
 }
 
 TEST(ReadConfigurationTest, ReadsNothingAfterLine22) {
@@ -163,8 +175,8 @@ TEST(ReadConfigurationTest, ReadsNothingAfterLine22) {
   const std::string bytes = JoinLines(TypicalLines()) + std::string(200 * 1024, 'x');
   RunSettings settings;
   ASSERT_TRUE(ReadBytes(bytes, settings, [](FakePlatform& platform) {
-    platform.FailReadAt("MYLIST.CFG", 64 * 1024 + 1, kDeviceIoError);
-  }));
+                platform.FailReadAt("MYLIST.CFG", 64 * 1024 + 1, kDeviceIoError);
+              }).ok());
   ExpectTypicalSettings(settings);
 }
 
@@ -174,7 +186,7 @@ TEST(ReadConfigurationTest, TakesLongLinesAndNulBytesWhole) {
   lines[5] = std::string("\0=", 2);
   lines[20] = std::string("A\0B", 3) + std::string(100 * 1024, 'r');
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(JoinLines(lines), settings));
+  ASSERT_TRUE(ReadBytes(JoinLines(lines), settings).ok());
   EXPECT_EQ(settings.titleFillChar, '\0');
   EXPECT_EQ(settings.replacementText, lines[20]);
   EXPECT_EQ(settings.replacementList.items, (Items{"3", "9-12"}));
@@ -191,21 +203,21 @@ TEST(ReadConfigurationTest, Line1IsTheTrimmedBbsDirectory) {
   };
   for (const auto& [line, directory] : cases) {
     RunSettings settings;
-    ASSERT_TRUE(ReadBytes(WithLine(1, line), settings));
+    ASSERT_TRUE(ReadBytes(WithLine(1, line), settings).ok());
     EXPECT_EQ(settings.bbsDirectory, directory) << "line 1: " << line;
   }
 }
 
 TEST(ReadConfigurationTest, Line6GivesTheTitleFillChar) {
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(WithLine(6, ""), settings));
+  ASSERT_TRUE(ReadBytes(WithLine(6, ""), settings).ok());
   EXPECT_EQ(settings.titleFillChar, ' ');
 
   // Lines 2 to 5 pass through the same field and leave no trace.
   std::vector<std::string> lines = TypicalLines();
   for (int i = 1; i <= 4; ++i) lines[i] = "#";
   lines[5] = "*";
-  ASSERT_TRUE(ReadBytes(JoinLines(lines), settings));
+  ASSERT_TRUE(ReadBytes(JoinLines(lines), settings).ok());
   EXPECT_EQ(settings.titleFillChar, '*');
 }
 
@@ -229,7 +241,7 @@ TEST(ReadConfigurationTest, Line7GivesModeAndListFromThe8thCharacter) {
   };
   for (const Case& c : cases) {
     RunSettings settings;
-    ASSERT_TRUE(ReadBytes(WithLine(7, c.line), settings));
+    ASSERT_TRUE(ReadBytes(WithLine(7, c.line), settings).ok());
     EXPECT_EQ(settings.selectionMode, c.mode) << "line 7: " << c.line;
     EXPECT_EQ(settings.selectionList.items, c.items) << "line 7: " << c.line;
   }
@@ -246,7 +258,7 @@ TEST(ReadConfigurationTest, Lines16_17And20AreYesWhenTheyBeginWithY) {
       lines[15] = lines[16] = lines[19] = "N";
       lines[number - 1] = text;
       RunSettings settings;
-      ASSERT_TRUE(ReadBytes(JoinLines(lines), settings));
+      ASSERT_TRUE(ReadBytes(JoinLines(lines), settings).ok());
       SCOPED_TRACE("line " + std::to_string(number) + ": \"" + text + "\"");
       EXPECT_EQ(settings.allowMarkedFiles, number == 16 && yes);
       EXPECT_EQ(settings.allowFlaggedFiles, number == 17 && yes);
@@ -257,7 +269,7 @@ TEST(ReadConfigurationTest, Lines16_17And20AreYesWhenTheyBeginWithY) {
 
 TEST(ReadConfigurationTest, Line21IsKeptAsRead) {
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(WithLine(21, "   leading and trailing\t "), settings));
+  ASSERT_TRUE(ReadBytes(WithLine(21, "   leading and trailing\t "), settings).ok());
   EXPECT_EQ(settings.replacementText, "   leading and trailing\t ");
 }
 

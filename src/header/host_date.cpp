@@ -114,6 +114,15 @@ const DateLayout* FindDateLayout(std::string_view format) {
   return nullptr;
 }
 
+std::string DateLayoutNames() {
+  std::string names;
+  for (const DateLayout& layout : kLayouts) {
+    if (!names.empty()) names += ", ";
+    names += layout.name;
+  }
+  return names;
+}
+
 size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out) {
   if (layout == nullptr) return 0;
   const CalendarDate date = DateOfDayNumber(day[0] + 256 * day[1]);

@@ -29,6 +29,9 @@ struct DateLayout;
 /// a name that is none of the eight.
 const DateLayout* FindDateLayout(std::string_view format);
 
+/// The names of the eight layouts, in capitals, separated by ", ".
+std::string DateLayoutNames();
+
 /// Writes the text FormatHostDate gives for `day` in `layout` to `out`, which
 /// has room for kLongestDateText characters, and returns its length (0 for
 /// no layout).

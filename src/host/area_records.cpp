@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/byte_order.h"
+#include "host/host_file.h"
 
 namespace korviden {
 
@@ -18,25 +19,26 @@ namespace {
 
 constexpr size_t kAreaNameOffset = 0;
 
-std::string AreaFileName(std::string_view bbsDirectory) {
-  return std::string(bbsDirectory) + std::string(kAreaFileName);
+uint64_t RecordOffset(int n) {
+  return static_cast<uint64_t>(n - 1) * kAreaRecordSize;
 }
 
 }  // namespace
+
+std::string AreaFilePath(std::string_view bbsDirectory) {
+  return std::string(bbsDirectory) + std::string(kAreaFileName);
+}
 
 std::string DecodeAreaName(const uint8_t* record) {
   return DecodeText(record + kAreaNameOffset, kAreaNameLength);
 }
 
 DosError CheckAreaFile(Platform& platform, std::string_view bbsDirectory) {
-  FileId file = 0;
-  DosError error = platform.OpenRead(AreaFileName(bbsDirectory), &file);
-  if (error != kNoError) return error;
-  return platform.Close(file);
+  return TestPresence(platform, AreaFilePath(bbsDirectory));
 }
 
 DosError OpenAreaFile(Platform& platform, std::string_view bbsDirectory, FileId* file) {
-  return platform.OpenRead(AreaFileName(bbsDirectory), file);
+  return platform.OpenRead(AreaFilePath(bbsDirectory), file);
 }
 
 // The name of the record at `at` in `bytes` bytes read from the file there.
@@ -48,15 +50,20 @@ std::string NameFrom(const uint8_t* at, size_t bytes) {
   return DecodeText(at + kAreaNameOffset, present);
 }
 
+bool HoldsAreaName(const AreaNameBlock& block, int n) {
+  if (n < 1) return true;  // nothing to read
+  const uint64_t offset = RecordOffset(n);
+  return block.valid && offset >= block.offset &&
+         offset + kAreaRecordSize <= block.offset + block.bytes;
+}
+
 DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
                       AreaNameBlock* block) {
   name->clear();
   if (n < 1) return kNoError;  // no area has a record before the first
-  const uint64_t offset = static_cast<uint64_t>(n - 1) * kAreaRecordSize;
+  const uint64_t offset = RecordOffset(n);
   if (block != nullptr) {
-    const bool held = block->valid && offset >= block->offset &&
-                      offset + kAreaRecordSize <= block->offset + block->bytes;
-    if (!held) {
+    if (!HoldsAreaName(*block, n)) {
       block->valid = platform.ReadAt(file, offset, block->data.data(), block->data.size(),
                                      &block->bytes) == kNoError;
       block->offset = offset;

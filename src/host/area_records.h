@@ -20,6 +20,9 @@ inline constexpr size_t kAreaNameLength = 30;
 /// The area name held by one 119-byte record: min(length byte, 30) characters.
 std::string DecodeAreaName(const uint8_t* record);
 
+/// The DOS name of FILEAREA.DAT in the BBS directory.
+std::string AreaFilePath(std::string_view bbsDirectory);
+
 /// The presence test: opens `bbsDirectory` + "FILEAREA.DAT" and closes it at
 /// once. Any error means the file is not located.
 DosError CheckAreaFile(Platform& platform, std::string_view bbsDirectory);
@@ -37,6 +40,10 @@ struct AreaNameBlock {
   size_t bytes = 0;     ///< how many bytes came
   bool valid = false;
 };
+
+/// True when `block` holds the record of area `n`, so that reading its name
+/// waits for no disk.
+bool HoldsAreaName(const AreaNameBlock& block, int n);
 
 /// Reads the name of area `n` (1 to 32767) from the record at (n - 1) * 119.
 /// A record that lies wholly or partly beyond the end of the file gives the

@@ -25,10 +25,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "host/byte_order.h"
+#include "host/host_file.h"
 
 namespace korviden {
 
@@ -51,11 +53,18 @@ constexpr size_t kAreaNumberOffset = 162;
 
 constexpr uint16_t kFlaggedBit = 0x40;
 
-/// Records read at once: as many whole records as fit in 1 MiB.
+// Blocks are read into page-aligned memory, so that the system copies whole
+// pages.
 constexpr size_t kBlockAlignment = 4096;
 size_t RoundUp(size_t bytes) {
   return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
 }
+
+struct AlignedDelete {
+  void operator()(uint8_t* block) const {
+    ::operator delete[](block, std::align_val_t{kBlockAlignment});
+  }
+};
 
 using NameField = std::array<char, kFileNameLength>;
 
@@ -96,7 +105,7 @@ bool ReplacesPopular(const FileRecord& record, const FileSummary& popular) {
   return popular.downloadCount <= record.downloadCount;
 }
 
-void FillSummary(const FileRecord& record, const NameField& name, FileSummary& summary) {
+void FillSummary(const FileRecord& record, std::string_view name, FileSummary& summary) {
   summary.fileSize = record.fileSize;
   std::memcpy(summary.fileName, name.data(), kFileNameLength);
   summary.fileDate[0] = static_cast<uint8_t>(record.fileDate & 0xFF);
@@ -112,6 +121,7 @@ struct Scan {
   AreaTables& tables;
   GrandTotals& grand;
   ScanListener& listener;
+  ScanNotes& notes;
   bool followsRecords;
 };
 
@@ -120,7 +130,8 @@ void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
   const FileRecord record = DecodeFileRecord(bytes);
   if (record.recordMark != 0) return;
   if (record.areaNumber < 0 || static_cast<size_t>(record.areaNumber) >= scan.tables.size()) {
-    return;  // an area the tables have no entry for
+    ++scan.notes.outOfRangeRecords;  // an area the tables have no entry for
+    return;
   }
   const size_t n = static_cast<size_t>(record.areaNumber);
   // The name field is made only when someone is shown it or keeps it.
@@ -144,12 +155,12 @@ void ScanRecord(Scan& scan, const uint8_t* bytes, int32_t k, int32_t total) {
   FileSummary& newest = scan.tables.newestFile[n];
   if (ReplacesNewest(record, newest)) {
     scan.listener.SummaryReplaced(nameView());
-    FillSummary(record, name, newest);
+    FillSummary(record, nameView(), newest);
   }
   FileSummary& popular = scan.tables.popularFile[n];
   if (ReplacesPopular(record, popular)) {
     scan.listener.SummaryReplaced(nameView());
-    FillSummary(record, name, popular);
+    FillSummary(record, nameView(), popular);
   }
 }
 
@@ -175,6 +186,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     return error;
   }
   if (recordCount <= 0) return kNoError;
+  scan.notes.recordsPromised = recordCount;
 
   int32_t total = recordCount;
   int32_t k = 0;  // records read, passed-over ones included
@@ -184,9 +196,9 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
   // record, which is passed over.
   const size_t blockBytes =
       std::min<size_t>(recordCount + size_t{1}, kRecordsPerBlock) * kFileRecordSize;
-  std::unique_ptr<uint8_t, void (*)(void*)> storage(
-      static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, RoundUp(blockBytes))), std::free);
-  if (!storage) return kTooManyFiles;
+  // Too little memory for it throws, as any allocation of the run does.
+  const std::unique_ptr<uint8_t[], AlignedDelete> storage(new (std::align_val_t{kBlockAlignment})
+                                                              uint8_t[RoundUp(blockBytes)]);
   uint8_t* const block = storage.get();
   uint64_t offset = 0;
   size_t skipped = 1;  // the header record
@@ -194,6 +206,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     const size_t wanted = std::min<size_t>(recordCount - k, kRecordsPerBlock - skipped);
     const size_t bytes = (skipped + wanted) * kFileRecordSize;
     size_t got = 0;
+    scan.listener.BeforeRead();
     if (DosError error = platform.ReadAt(file, offset, block, bytes, &got); error != kNoError) {
       return error;
     }
@@ -203,6 +216,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     const uint8_t* record = block + skipped * kFileRecordSize;
     for (size_t i = 0; i < whole; ++i, record += kFileRecordSize) {
       ++k;
+      scan.notes.recordsPresent = k;
       scan.listener.Step();
       ScanRecord(scan, record, k, total);
     }
@@ -241,16 +255,23 @@ FileRecord DecodeFileRecord(const uint8_t* record) {
   return r;
 }
 
+std::string DatabasePath(std::string_view fileDbDirectory) {
+  return std::string(fileDbDirectory) + std::string(kDatabaseFileName);
+}
+
 DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSettings& settings,
-                          AreaTables& tables, GrandTotals& grand, ScanListener& listener) {
-  const std::string name = info.fileDbDirectory + std::string(kDatabaseFileName);
+                          AreaTables& tables, GrandTotals& grand, ScanListener& listener,
+                          ScanNotes* notes) {
+  const std::string name = DatabasePath(info.fileDbDirectory);
+  ScanNotes unused;
+  Scan scan{settings, tables, grand, listener, notes ? *notes : unused, listener.FollowsRecords()};
+  scan.notes = ScanNotes{};
+  listener.BeforeRead();  // opening may wait as long as reading
   FileId file = 0;
-  DosError error = platform.OpenRead(name, &file);  // proves the file can be opened
-  if (error == kNoError) error = platform.Close(file);
+  DosError error = TestPresence(platform, name);
   if (error == kNoError) error = platform.OpenRead(name, &file);
   if (error != kNoError) return error;
 
-  Scan scan{settings, tables, grand, listener, listener.FollowsRecords()};
   error = ScanRecords(platform, file, scan);
   const DosError closeError = platform.Close(file);
   return error != kNoError ? error : closeError;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,12 +83,17 @@ struct FileRecord {
 /// Decodes the fields of one 316-byte record; the text pointers point into it.
 FileRecord DecodeFileRecord(const uint8_t* record);
 
-/// What the scan tells as it goes; the default does nothing.
+/// What the scan tells as it goes; the default does nothing. Step and
+/// BeforeRead may end the run by throwing: the scan holds nothing then but
+/// its open file, which the platform's CloseAllFiles closes.
 class ScanListener {
  public:
   virtual ~ScanListener() = default;
   /// Called between records: the place for the abort check.
   virtual void Step() {}
+  /// Called before the file is opened and before each read, either of
+  /// which may wait for a slow disk: the place to show what is pending.
+  virtual void BeforeRead() {}
   /// Whether RecordCounted is wanted at all; asked once, before the first
   /// record, so that a scan nobody watches spends nothing on it.
   virtual bool FollowsRecords() const { return true; }
@@ -103,14 +109,26 @@ class ScanListener {
   virtual void SummaryReplaced(std::string_view nameField) { (void)nameField; }
 };
 
+/// What a scan found besides the tables, for warnings.
+struct ScanNotes {
+  int32_t recordsPromised = 0;    ///< the header's record count (0 when not positive)
+  int32_t recordsPresent = 0;     ///< whole records the file held of those
+  int32_t outOfRangeRecords = 0;  ///< counting records whose area lies outside 0 to N
+};
+
+/// The DOS name of ALLFILES.DAT in the file-database directory.
+std::string DatabasePath(std::string_view fileDbDirectory);
+
 /// Reads `info.fileDbDirectory` + "ALLFILES.DAT" from start to end into
 /// `tables` (already created for N areas) and `grand`. Records whose area
 /// number lies outside 0 to N take no part, in the totals neither. The scan
 /// ends at the real end of the file when `recordCount` promises more records
 /// than the file holds, and ignores a last record cut short; a file too
 /// short to hold the record count is an empty database. Returns the error of
-/// a failed open, read or close (a missing file is kFileNotFound).
+/// a failed open, read or close (a missing file is kFileNotFound); fills
+/// `notes` when given.
 DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSettings& settings,
-                          AreaTables& tables, GrandTotals& grand, ScanListener& listener);
+                          AreaTables& tables, GrandTotals& grand, ScanListener& listener,
+                          ScanNotes* notes = nullptr);
 
 }  // namespace korviden

@@ -37,16 +37,18 @@ HostInfo DecodeHostInfo(const uint8_t* record) {
   return info;
 }
 
-HostStatus ReadHostInfo(Platform& platform, std::string_view bbsDirectory, HostInfo* info) {
-  const std::string name = std::string(bbsDirectory) + std::string(kHostFileName);
+std::string HostInfoPath(std::string_view bbsDirectory) {
+  return std::string(bbsDirectory) + std::string(kHostFileName);
+}
 
-  // The presence test: whatever stops it, the file counts as not there.
+HostStatus ReadHostInfo(Platform& platform, std::string_view bbsDirectory, HostInfo* info) {
+  const std::string name = HostInfoPath(bbsDirectory);
+  // Whatever stops the presence test, the file counts as not there.
+  if (DosError error = TestPresence(platform, name)) {
+    return HostStatus{HostFailure::NotLocated, error};
+  }
   FileId file = 0;
   DosError error = platform.OpenRead(name, &file);
-  if (error == kNoError) error = platform.Close(file);
-  if (error != kNoError) return HostStatus{HostFailure::NotLocated, error};
-
-  error = platform.OpenRead(name, &file);
   if (error != kNoError) return HostStatus{HostFailure::Access, error};
   uint8_t record[kHostRecordSize];
   size_t got = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_file.h"
 #include "platform/platform.h"
 
 namespace korviden {
@@ -18,24 +19,14 @@ struct HostInfo {
   std::string dateFormat;       ///< 0 to 40 characters, such as "DD/MM/YY"
 };
 
-/// How reading a host file went wrong, if it did.
-enum class HostFailure {
-  None,        ///< read successfully
-  NotLocated,  ///< the presence test failed: the file could not be opened at all
-  Access,      ///< a later open, a read or the close failed; see `error`
-};
-
-struct HostStatus {
-  HostFailure failure = HostFailure::None;
-  DosError error = kNoError;
-  bool ok() const { return failure == HostFailure::None; }
-};
-
 /// The file's name in the BBS directory, also the name its errors report.
 inline constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
 
 /// Size of MAKEWILD.DAT that holds every field read (its last used byte is 1155).
 inline constexpr size_t kHostRecordSize = 1156;
+
+/// The DOS name of MAKEWILD.DAT in the BBS directory.
+std::string HostInfoPath(std::string_view bbsDirectory);
 
 /// Decodes the four fields from the first 1156 bytes of MAKEWILD.DAT.
 HostInfo DecodeHostInfo(const uint8_t* record);

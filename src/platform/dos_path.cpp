@@ -107,11 +107,12 @@ NameLocation DosPathResolver::Locate(std::string_view dosName) {
   NameLocation location;
   DosNameParts parts;
   if (SplitDosName(dosName, drives_, &parts)) {
-    // Only a drive without a directory, or a NUL in the name, stops the split.
-    if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':') {
+    // Only a NUL in the name, or a drive without a directory, stops the split.
+    const bool hasNul = dosName.find('\0') != std::string_view::npos;
+    if (!hasNul && dosName.size() >= 2 && dosName[1] == ':') {
       location.unmappedDrive = AsciiUpper(dosName[0]);
     }
-    location.path = std::string(dosName.substr(0, dosName.find('\0')));
+    location.path = std::string(dosName);
     return location;
   }
   std::string directory = parts.start;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "run/diagnostics.h"
+
 namespace korviden {
 
 namespace {
@@ -61,6 +63,7 @@ void AbortCheck(RunState& state) {
 void SignalExit(RunState& state, int signal) {
   CloseAndCleanUp(state);
   state.platform.RestoreTerminal();
+  WriteDiagnostics(state);
   state.platform.DieBySignal(signal);
   std::abort();  // DieBySignal does not return
 }

@@ -37,8 +37,11 @@ void WriteLine(RunState& state, std::string_view text) {
   state.console.WriteStdout(line);
 }
 
-// A pause of the exits: a signal cuts it short and ends the run at once.
+// A pause of the exits, for a message to be read. Without a terminal nobody
+// reads it: a run from cron ends at once. A signal cuts it short and ends
+// the run at once.
 void PauseSeconds(RunState& state, int16_t seconds) {
+  if (!state.platform.HasTerminal()) return;
   state.console.WaitSeconds(seconds);
   if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
 }
@@ -73,7 +76,8 @@ void UsageExit(RunState& state) {
   throw ProgramExit{kExitSuccess};
 }
 
-void ErrorExit(RunState& state, ErrorCode code) {
+void ErrorExit(RunState& state, ErrorCode code, const Diagnostic& diagnostic) {
+  NoteDiagnostic(state, diagnostic);
   WriteLine(state, "");
   WriteLine(state, "COMMAND LINE: " + state.commandTail);
   WriteLine(state, ">> " + std::string(ErrorMessage(code)) + " <<");
@@ -84,14 +88,25 @@ void ErrorExit(RunState& state, ErrorCode code) {
   throw ProgramExit{kExitFailure};
 }
 
-void FileNotLocatedExit(RunState& state, std::string_view fileName) {
+void FileNotLocatedExit(RunState& state, std::string_view fileName, std::string_view dosName,
+                        DosError error) {
+  NoteDiagnostic(state, NotLocatedDiagnostic(state.platform, fileName, dosName, error));
+  // The screen stays as painted, and the text goes on from its cursor, as
+  // it would on a PC: the terminal is given back with the cursor there.
+  if (state.console.screen().Version() != 0) {
+    state.console.screen().SetCursorVisible(true);
+    state.console.Refresh();
+    state.platform.RestoreTerminal();
+  }
   WriteLine(state, "");
   WriteLine(state, "ERROR! - " + std::string(fileName) + " could not be located!");
   throw ProgramExit{kExitFailure};
 }
 
-void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error) {
+void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error,
+                         std::string_view dosName) {
   DisarmAbortCheck(state);
+  NoteDiagnostic(state, AccessDiagnostic(state.platform, fileName, dosName, error));
   TextScreen& screen = state.console.screen();
   const std::string line = AccessErrorLine(fileName, error);
   screen.SetColors(31, 0);
@@ -100,8 +115,6 @@ void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError er
   screen.WriteText(line);
   screen.MoveTo(3, 1);  // the line is ended
   screen.SetColors(7, 0);
-  // With nobody to see the screen the failure must not be silent.
-  if (!state.platform.HasTerminal()) state.platform.WriteStderr(line + "\n");
   PauseSeconds(state, kErrorPauseSeconds);
   screen.ClearScreen();
   screen.SetCursorVisible(true);

@@ -17,6 +17,7 @@
 #include "host/host_info.h"
 #include "run/abort_check.h"
 #include "run/command_line.h"
+#include "run/diagnostics.h"
 #include "run/error_exits.h"
 #include "run/run_state.h"
 
@@ -54,23 +55,42 @@ void ReadCommandLine(RunState& state, std::string_view rawTail) {
   state.commandTail = TakeCommandTail(rawTail);
   if (IsUsageRequest(state.commandTail)) UsageExit(state);
   if (std::optional<ErrorCode> fault = ParseCommandLine(state.commandTail, state.settings)) {
-    ErrorExit(state, *fault);
+    ErrorExit(state, *fault, CommandLineDiagnostic(state.commandTail, *fault));
   }
 }
 
+void ReadConfigurationFile(RunState& state) {
+  const ConfigurationStatus status = ReadConfiguration(state.platform, state.settings);
+  if (status.ok()) return;
+  ErrorExit(state, ErrorCode::kConfigurationError,
+            ConfigurationDiagnostic(state.platform, state.settings.configFileName, status));
+}
+
 void ReadHost(RunState& state) {
+  const std::string name = HostInfoPath(state.settings.bbsDirectory);
   HostStatus status = ReadHostInfo(state.platform, state.settings.bbsDirectory, &state.host);
-  if (status.failure == HostFailure::NotLocated) FileNotLocatedExit(state, kHostFileName);
-  if (status.failure == HostFailure::Access) {
-    FileAccessErrorExit(state, kHostFileName, status.error);
+  if (status.failure == HostFailure::NotLocated) {
+    FileNotLocatedExit(state, kHostFileName, name, status.error);
   }
+  if (status.failure == HostFailure::Access) {
+    FileAccessErrorExit(state, kHostFileName, status.error, name);
+  }
+  NoteDateLayoutWarning(state, name);
 }
 
 void CheckMemory(RunState& state) {
   const int32_t freeMemory =
       static_cast<int32_t>(std::clamp<int64_t>(state.platform.FreeMemory(), 0, INT32_MAX));
-  if (state.host.areaCount > freeMemory / kBytesPerArea)
-    ErrorExit(state, ErrorCode::kInsufficientMemory);
+  if (state.host.areaCount > freeMemory / kBytesPerArea) {
+    ErrorExit(state, ErrorCode::kInsufficientMemory,
+              MemoryDiagnostic(state.host.areaCount, freeMemory));
+  }
+}
+
+void CheckAreaFilePresence(RunState& state) {
+  if (DosError error = CheckAreaFile(state.platform, state.settings.bbsDirectory)) {
+    FileNotLocatedExit(state, kAreaFileName, AreaFilePath(state.settings.bbsDirectory), error);
+  }
 }
 
 // WCNODEID, read as a number, replaces the node number unless it is 0; a
@@ -92,6 +112,11 @@ class ScanProgress : public ScanListener {
  public:
   explicit ScanProgress(RunState& state) : state_(state) {}
   void Step() override { korviden::Step(state_); }
+  // A read may wait long on a slow disk: the terminal shows what is pending
+  // first, whether or not a frame is due.
+  void BeforeRead() override {
+    if (ScreenMode(state_)) ShowScreen(state_);
+  }
   bool FollowsRecords() const override { return ScreenMode(state_); }
   // What a record shows is painted when the next frame is sent.
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
@@ -107,9 +132,12 @@ class ScanProgress : public ScanListener {
 
 void ScanDatabase(RunState& state) {
   ScanProgress progress(state);
+  ScanNotes notes;
+  const std::string name = DatabasePath(state.host.fileDbDirectory);
   DosError error = ScanFileDatabase(state.platform, state.host, state.settings, state.areas,
-                                    state.grand, progress);
-  if (error != kNoError) FileAccessErrorExit(state, kDatabaseFileName, error);
+                                    state.grand, progress, &notes);
+  if (error) FileAccessErrorExit(state, kDatabaseFileName, error, name);
+  NoteScanWarnings(state, name, notes);
   if (ScreenMode(state)) {
     DrawPendingProgress(state.console.screen(), state.console.palette(), state.progress,
                         state.pendingProgress);
@@ -121,8 +149,11 @@ void ScanDatabase(RunState& state) {
 void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t n,
                  const std::string& headerName) {
   std::string areaName;
+  if (ScreenMode(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
   DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names);
-  if (error != kNoError) FileAccessErrorExit(state, kAreaFileName, error);
+  if (error) {
+    FileAccessErrorExit(state, kAreaFileName, error, AreaFilePath(state.settings.bbsDirectory));
+  }
   Step(state);
   HeaderInput input;
   input.area = n;
@@ -133,17 +164,22 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   input.totals = &state.areas.totals[n];
   input.popularFile = &state.areas.popularFile[n];
   input.newestFile = &state.areas.newestFile[n];
+  // The first header may wait for a disk that has been idle.
+  if (ScreenMode(state) && !state.headerWritten) ShowScreen(state);
+  state.headerWritten = true;
   error =
       WriteAreaHeader(state.platform, input, headerName, state.settings, [&state] { Step(state); });
-  if (error != kNoError) FileAccessErrorExit(state, headerName, error);
+  if (error) FileAccessErrorExit(state, headerName, error, headerName);
 }
 
 // Every area's old header goes; a selected area with counted files gets a
 // new one.
 void AreaPass(RunState& state) {
   FileId areaFile = 0;
-  if (OpenAreaFile(state.platform, state.settings.bbsDirectory, &areaFile) != kNoError) {
-    FileNotLocatedExit(state, kAreaFileName);
+  const std::string areaFileName = AreaFilePath(state.settings.bbsDirectory);
+  if (ScreenMode(state)) ShowScreen(state);  // opening may wait for a slow disk
+  if (DosError error = OpenAreaFile(state.platform, state.settings.bbsDirectory, &areaFile)) {
+    FileNotLocatedExit(state, kAreaFileName, areaFileName, error);
   }
   AreaNameBlock names;
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
@@ -160,14 +196,15 @@ void AreaPass(RunState& state) {
     }
     if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, names, area, headerName);
   }
-  if (DosError error = CloseAreaFile(state.platform, areaFile); error != kNoError) {
-    FileAccessErrorExit(state, kAreaFileName, error);
+  if (DosError error = CloseAreaFile(state.platform, areaFile)) {
+    FileAccessErrorExit(state, kAreaFileName, error, areaFileName);
   }
 }
 
 [[noreturn]] void ShowCredits(RunState& state, int16_t seconds) {
   PaintCreditsPanel(state.console.screen(), state.console.palette());
-  RunCountdown(state.console, seconds);
+  // Nobody can watch a countdown or press a key without a terminal.
+  if (state.platform.HasTerminal()) RunCountdown(state.console, seconds);
   if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
   TextScreen& screen = state.console.screen();
   screen.SetColors(7, 0);
@@ -183,20 +220,18 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   WriteTitleLine(state);
   ReadCommandLine(state, rawTail);
   Step(state);
-  if (!ReadConfiguration(state.platform, state.settings))
-    ErrorExit(state, ErrorCode::kConfigurationError);
+  ReadConfigurationFile(state);
   Step(state);
   ReadHost(state);
   Step(state);
   CheckMemory(state);
   state.areas.Create(state.host.areaCount);
   TakeNodeNumber(state);
-  if (CheckAreaFile(state.platform, state.settings.bbsDirectory) != kNoError) {
-    FileNotLocatedExit(state, kAreaFileName);
-  }
+  CheckAreaFilePresence(state);
   Step(state);
   if (ScreenMode(state)) {
     DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
+    state.console.Refresh();  // before the file database is opened, which may take long
   } else {
     state.console.WriteStdout("Processing, please wait... ");
   }
@@ -224,6 +259,7 @@ int RunProgram(Platform& platform, std::string_view rawTail) {
   }
   platform.CloseAllFiles();
   platform.RestoreTerminal();
+  WriteDiagnostics(state);
   return status;
 }
 

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/main_screen.h"
 #include "fixtures.h"
-#include "header/header_writer.h"
+#include "platform/identity.h"
 #include "run/error_exits.h"
 
 namespace korviden {
@@ -217,11 +219,26 @@ TEST(RunSequence, AreaFileGoneBeforeTheAreaPassIsReportedOverTheMainScreen) {
   EXPECT_EQ(run.platform.Stdout(),
             TitleLine() + "\r\nERROR! - FILEAREA.DAT could not be located!\r\n");
   // The main screen stays as it was: neither cleared nor reset.
-  EXPECT_EQ(run.platform.Shown().At(1, 1).ch, 218);
-  EXPECT_EQ(run.platform.Shown().At(5, 1).ch, 176);
+  const ScreenImage& shown = run.platform.Shown();
+  EXPECT_EQ(shown.At(1, 1).ch, 218);
+  EXPECT_EQ(shown.At(5, 1).ch, 176);
   EXPECT_FALSE(run.platform.FileExists("1.HDR"));
+  // The line goes on from the screen's cursor, after the working box, once
+  // the terminal has been given back with the cursor there: the empty line
+  // puts it on row 13, and nothing scrolls.
+  EXPECT_TRUE(shown.cursorVisible);
+  EXPECT_EQ(shown.cursorRow, 12);
+  EXPECT_EQ(shown.cursorColumn, 46);
+  const std::vector<std::string>& trace = run.platform.Trace();
+  const auto restore = std::find(trace.begin(), trace.end(), "restore");
+  const auto message = std::find(trace.begin(), trace.end(), "stdout \r\n");
+  EXPECT_LT(restore, message);
+  EXPECT_EQ(std::find(message, trace.end(), "frame"), trace.end()) << "a frame after the message";
 }
 
+// With a terminal the line is painted and stays up ten seconds; without
+// one nobody could read it, so the run ends at once. Standard error says
+// what failed either way.
 TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError) {
   for (bool terminal : {true, false}) {
     ProgramRun run;
@@ -234,8 +251,10 @@ TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.platform.Stdout(), TitleLine() + "Processing, please wait... ");
     const std::string line = "<< Line 0 , error 53 on accessing ALLFILES.DAT >>";
-    EXPECT_EQ(run.platform.Stderr(), terminal ? "" : line + "\n");
-    EXPECT_NEAR(static_cast<double>(run.platform.Now() - 1000), 9887, 2);
+    EXPECT_EQ(run.platform.Stderr(),
+              "korviden: error 53 on accessing ALLFILES.DAT: C:\\BBS\\FILEDB\\ALLFILES.DAT: "
+              "file not found\n");
+    EXPECT_NEAR(static_cast<double>(run.platform.Now() - 1000), terminal ? 9887 : 0, 2);
     if (terminal) {
       // The frame shown during the pause: the blinking line on row 2.
       ASSERT_GE(run.platform.Frames().size(), 2u);
@@ -257,11 +276,56 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
   run.platform.FailWriteBeyond("2.HDR", 100, kDiskFull);
   run.Start("PELLMORE -Q");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.platform.Stderr(), "<< Line 0 , error 61 on accessing 2.HDR >>\n");
+  EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n");
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
   EXPECT_EQ(run.platform.FileBytes("2.HDR").size(), 100u);
   EXPECT_FALSE(run.platform.FileExists("5.HDR"));
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+}
+
+// On a slow disk every open and read may wait long: the terminal must show
+// the run's state before each, not only when the next frame falls due. The
+// main screen is up before the file database is opened, each block of it is
+// read after a frame that shows the records before it, and the area pass
+// opens FILEAREA.DAT and writes its first header after a frame.
+TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
+  ProgramRun run;
+  run.platform.KeepFrames(true);
+  Bbs bbs = SampleBbs();
+  bbs.generate = sample_bbs::Generator{3000, 5, 7};  // three blocks of records
+  InstallBbs(run.platform, bbs);
+  run.Start("PELLMORE");
+  ASSERT_EQ(run.status, 0);
+
+  const std::vector<std::string>& trace = run.platform.Trace();
+  const std::string database = "C:\\BBS\\FILEDB\\ALLFILES.DAT";
+  const std::string areas = "C:\\BBS\\FILEAREA.DAT";
+  std::vector<size_t> waits;  // where in the trace an open or read may wait
+  size_t areaOpens = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].starts_with("open " + database) || trace[i].starts_with("read " + database)) {
+      waits.push_back(i);
+    }
+    if (trace[i] == "open " + areas && ++areaOpens == 2) waits.push_back(i);  // the area pass
+  }
+  // The presence test, the open, the header, three blocks, the area pass.
+  ASSERT_EQ(waits.size(), 7u);
+  auto frameBetween = [&trace](size_t from, size_t to) {
+    return std::find(trace.begin() + from, trace.begin() + to, "frame") != trace.begin() + to;
+  };
+  EXPECT_TRUE(frameBetween(0, waits[0])) << "the main screen came after the first open";
+  // What changed between two waits was shown before the second of them.
+  for (size_t i : {4, 5, 6}) {
+    EXPECT_TRUE(frameBetween(waits[i - 1], waits[i])) << "no frame before " << trace[waits[i]];
+  }
+  const size_t frames =
+      static_cast<size_t>(std::count(trace.begin(), trace.begin() + waits[6], "frame"));
+  // The frame before the area pass shows the scan done.
+  ASSERT_GE(frames, 1u);
+  const ScreenImage& beforeAreaPass = run.platform.Frames()[frames - 1].second;
+  std::string scanning;
+  for (int c = 37; c < 43; ++c) scanning += static_cast<char>(beforeAreaPass.At(10, c).ch);
+  EXPECT_EQ(scanning, "<done>");
 }
 
 TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
@@ -273,7 +337,8 @@ TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
   run.Start("PELLMORE -Q");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.platform.FileBytes("1.HDR"), "old");
-  for (const std::string& entry : run.platform.Log()) EXPECT_EQ(entry.find("delete"), 0u - 1);
+  for (const std::string& entry : run.platform.Log())
+    EXPECT_EQ(entry.find("delete"), std::string::npos);
 }
 
 TEST(RunSequence, NegativeAreaCountMeansNoAreas) {

@@ -47,6 +47,8 @@ struct RunState {
   GrandTotals grand;
   ProgressState progress;
   PendingProgress pendingProgress;  ///< what the scan told since the last frame
+  bool headerWritten = false;       ///< a header file was written in this run
+  std::string diagnostics;          ///< lines for standard error, written at the end
 };
 
 /// Paints what the scan has pending and brings the terminal up to date.

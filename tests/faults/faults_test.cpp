@@ -75,8 +75,6 @@ file area=3 name=SOLIT96.ZIP size=96334 date=1996-02-11 access=1996-03-03 downlo
 constexpr std::string_view kTail = "PELLMORE -q";
 constexpr std::string_view kQuietText = "Processing, please wait... ";
 constexpr std::string_view kOldHeader = "an old header, left by an earlier run\r\n";
-// The ten seconds of the error exits, counted in timer ticks.
-constexpr uint64_t kErrorPauseMs = (10 * kWaitSecondMicros + 500) / 1000;
 constexpr uint64_t kClockStart = 1000000;
 
 const fs::path kMakeWild = "BBS/MAKEWILD.DAT";
@@ -241,7 +239,9 @@ class CapturedStream {
 };
 
 /// What a run shows: its status, standard output after the title line,
-/// standard error, and how long it paused.
+/// standard error with each line cut before its path under the test's root
+/// (what failed, not where or why: the texts are the run tests' business),
+/// and how long it paused.
 struct Outcome {
   int status = 0;
   std::string out;
@@ -257,6 +257,16 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 
 std::string TitleLine() {
   return std::string(kProgramTitle) + ", " + std::string(kMakerNotice) + "\r\n";
+}
+
+std::string WithoutPaths(const std::string& err, const fs::path& root) {
+  std::string kept;
+  std::istringstream lines(err);
+  const std::string where = ": " + root.string();
+  for (std::string line; std::getline(lines, line);) {
+    kept += line.substr(0, line.find(where)) + "\n";
+  }
+  return kept;
 }
 
 /// Runs the program with `root` as drive C: and as the current directory.
@@ -276,7 +286,7 @@ Outcome RunIn(const fs::path& root, FastPosixPlatform& platform,
   }
   const int status = RunProgram(platform, kTail);
   setrlimit(RLIMIT_FSIZE, &saved);
-  Outcome outcome{status, out.Release(), err.Release(), platform.PausedMs()};
+  Outcome outcome{status, out.Release(), WithoutPaths(err.Release(), root), platform.PausedMs()};
   fs::current_path(before);
   const std::string title = TitleLine();
   if (outcome.out.compare(0, title.size(), title) == 0) {
@@ -287,29 +297,37 @@ Outcome RunIn(const fs::path& root, FastPosixPlatform& platform,
   return outcome;
 }
 
-Outcome Completed() {
-  return Outcome{0, std::string(kQuietText), "", 0};
+/// A completed run, with the warnings it gave (without their paths).
+Outcome Completed(std::string warnings = "") {
+  return Outcome{0, std::string(kQuietText), std::move(warnings), 0};
 }
 
-/// The access-error line on standard error; `afterQuietText` when the exit
-/// comes after "Processing, please wait... " was written.
+// The error exits: nobody can read a pause without a terminal, so none is
+// made.
+
+/// The access error; `afterQuietText` when the exit comes after
+/// "Processing, please wait... " was written.
 Outcome AccessError(std::string_view file, int number, bool afterQuietText = true) {
-  const std::string line = "<< Line 0 , error " + std::to_string(number) + " on accessing " +
-                           std::string(file) + " >>\n";
-  return Outcome{1, afterQuietText ? std::string(kQuietText) : "", line, kErrorPauseMs};
+  const std::string line =
+      "korviden: error " + std::to_string(number) + " on accessing " + std::string(file) + "\n";
+  return Outcome{1, afterQuietText ? std::string(kQuietText) : "", line, 0};
 }
 
 Outcome NotLocated(std::string_view file, bool afterQuietText) {
   return Outcome{1,
                  (afterQuietText ? std::string(kQuietText) : "") + "\r\nERROR! - " +
                      std::string(file) + " could not be located!\r\n",
-                 "", 0};
+                 "korviden: " + std::string(file) + " could not be located\n", 0};
 }
 
-Outcome ConfigurationError() {
+/// `what` tells how reading the configuration file failed: "cannot open
+/// configuration file PELLMORE.CFG", say.
+Outcome ConfigurationError(std::string_view what) {
   return Outcome{1, "\r\nCOMMAND LINE: PELLMORE -Q\r\n>> Error reading Configuration File <<\r\n",
-                 "", kErrorPauseMs};
+                 "korviden: " + std::string(what) + "\n", 0};
 }
+
+constexpr std::string_view kConfigTooShort = "configuration file PELLMORE.CFG is too short";
 
 Bbs BaseBbs() {
   Bbs bbs;
@@ -396,7 +414,7 @@ class FaultTest : public testing::Test {
     const fs::path root = Install(bbs);
     FastPosixPlatform platform(root);
     const Outcome outcome = RunIn(root, platform);
-    EXPECT_EQ(outcome, Completed()) << "the reference run itself failed";
+    EXPECT_EQ(outcome.status, 0) << "the reference run itself failed: " << outcome.err;
     return HeaderFiles(root);
   }
 
@@ -507,8 +525,8 @@ TEST_F(FaultTest, LinkUnderHeaderNameThatCannotBeDeleted) {
   EXPECT_EQ(OtherFiles(root), others) << "a host file was written through the link";
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, kQuietText);
-  EXPECT_EQ(outcome.err.rfind("<< Line 0 , error ", 0), 0u) << outcome.err;
-  EXPECT_TRUE(outcome.err.ends_with(" on accessing 1.HDR >>\n")) << outcome.err;
+  EXPECT_EQ(outcome.err.rfind("korviden: error ", 0), 0u) << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with(" on accessing 1.HDR\n")) << outcome.err;
 }
 
 // --- Host files that change under the program ------------------------------
@@ -622,8 +640,10 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"MakeWildDirectory", kMakeWild, Kind::kDirectory,
                  NotLocated("MAKEWILD.DAT", false)},
         KindCase{"MakeWildFifo", kMakeWild, Kind::kFifo, NotLocated("MAKEWILD.DAT", false)},
-        KindCase{"ConfigurationDirectory", kConfig, Kind::kDirectory, ConfigurationError()},
-        KindCase{"ConfigurationFifo", kConfig, Kind::kFifo, ConfigurationError()},
+        KindCase{"ConfigurationDirectory", kConfig, Kind::kDirectory,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"ConfigurationFifo", kConfig, Kind::kFifo,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
         KindCase{"FileAreaDirectory", kFileArea, Kind::kDirectory,
                  NotLocated("FILEAREA.DAT", false)},
         KindCase{"AllFilesDirectory", kAllFiles, Kind::kDirectory, AccessError("ALLFILES.DAT", 75)},
@@ -714,7 +734,10 @@ TEST_F(FaultTest, AllFilesCutShort) {
     bbs.files.resize(cut.wholeRecords);
     const Files reference = ReferenceHeaders(bbs);
     FastPosixPlatform platform(root);
-    EXPECT_EQ(RunIn(root, platform), Completed());
+    // From 12 bytes on the header promises its five records.
+    const std::string warning = "korviden: warning: ALLFILES.DAT promises 5 records but holds " +
+                                std::to_string(cut.wholeRecords) + "\n";
+    EXPECT_EQ(RunIn(root, platform), Completed(cut.size >= 12 ? warning : ""));
     EXPECT_EQ(HeaderFiles(root), reference);
     EXPECT_EQ(OtherFiles(root), others);
   }
@@ -727,6 +750,7 @@ struct ValueCase {
   std::function<void(Bbs&)> change;            ///< what the BBS holds (nothing: the base)
   std::function<void(const fs::path&)> patch;  ///< bytes put over its files
   std::function<void(Bbs&)> sameAs;            ///< the sound BBS whose headers it must give
+  std::string warnings = "";                   ///< on standard error, without their paths
 };
 
 void PrintTo(const ValueCase& c, std::ostream* os) {
@@ -748,9 +772,15 @@ TEST_P(ValueTest, GivesHeadersOfSoundBbs) {
   if (c.sameAs) c.sameAs(bbs);
   const Files reference = ReferenceHeaders(bbs);
   FastPosixPlatform platform(root);
-  EXPECT_EQ(RunIn(root, platform), Completed());
+  EXPECT_EQ(RunIn(root, platform), Completed(c.warnings));
   EXPECT_EQ(HeaderFiles(root), reference);
   EXPECT_EQ(OtherFiles(root), others);
+}
+
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
 }
 
 sample_bbs::File StrayFile(int16_t area) {
@@ -780,9 +810,11 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                   },
                   nullptr,
-                  [](Bbs& bbs) { bbs.files.erase(bbs.files.begin() + 1, bbs.files.begin() + 5); }},
+                  [](Bbs& bbs) { bbs.files.erase(bbs.files.begin() + 1, bbs.files.begin() + 5); },
+                  "korviden: warning: 4 records of ALLFILES.DAT belong to no area\n"},
         ValueCase{"HugeRecordCount", [](Bbs& bbs) { bbs.recordCount = 0x7FFFFFFF; }, nullptr,
-                  [](Bbs& bbs) { bbs.recordCount.reset(); }},
+                  [](Bbs& bbs) { bbs.recordCount.reset(); },
+                  "korviden: warning: ALLFILES.DAT promises 2147483647 records but holds 5\n"},
         ValueCase{"NegativeRecordCount", [](Bbs& bbs) { bbs.recordCount = -1; }, nullptr,
                   [](Bbs& bbs) { bbs.files.clear(), bbs.recordCount.reset(); }},
         ValueCase{"SmallestRecordCount", [](Bbs& bbs) { bbs.recordCount = INT32_MIN; }, nullptr,
@@ -810,7 +842,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const fs::path& root) { PatchByte(root / kMakeWild, 130, 200); }, nullptr},
         ValueCase{"DateFormatLength255", nullptr,
                   [](const fs::path& root) { PatchByte(root / kMakeWild, 1115, 255); },
-                  [](Bbs& bbs) { bbs.dateFormat.resize(40, '\0'); }}),
+                  [](Bbs& bbs) { bbs.dateFormat.resize(40, '\0'); },
+                  // NUL bytes are shown as ^@, so that no control byte reaches a terminal.
+                  "korviden: warning: unknown date layout \"MM/DD/YY" + Repeated("^@", 32) +
+                      "\" in MAKEWILD.DAT\n"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 // A directory length byte of 200 over a short directory text takes the zero
@@ -865,11 +900,11 @@ TEST_F(FaultTest, ConfigurationFiles) {
     bool written;  ///< the reference headers are written
   };
   const std::vector<Case> cases = {
-      {"binary junk without line ends", Junk(4000, 0), ConfigurationError(), false},
-      {"binary junk of 21 lines", Junk(21 * 40, 40), ConfigurationError(), false},
-      {"21 lines", JoinLines(first21, "\r\n"), ConfigurationError(), false},
+      {"binary junk without line ends", Junk(4000, 0), ConfigurationError(kConfigTooShort), false},
+      {"binary junk of 21 lines", Junk(21 * 40, 40), ConfigurationError(kConfigTooShort), false},
+      {"21 lines", JoinLines(first21, "\r\n"), ConfigurationError(kConfigTooShort), false},
       {"21 lines and an end-of-file mark", JoinLines(first21, "\r\n") + "\x1a" + lines[21],
-       ConfigurationError(), false},
+       ConfigurationError(kConfigTooShort), false},
       {"binary junk of many lines", Junk(8000, 40), NotLocated("MAKEWILD.DAT", false), false},
       {"LF-only lines", JoinLines(lines, "\n"), Completed(), true},
       {"no line end after line 22",

@@ -12,7 +12,7 @@
 #     process while big scans run: each run ends within its time with status
 #     0 (or an access error on ALLFILES.DAT), never by a signal, and writes
 #     nothing but whole header files.
-# The error exits pause ten seconds, so the cases run side by side. A case
+# Without a terminal the error exits do not pause. A case
 # that the system does not allow (no mount namespace, not even through a
 # user namespace; no way to make a directory read-only) is skipped with a
 # message.
@@ -61,8 +61,10 @@ expect_quiet_out() {  # expect_quiet_out CASE FILE
 }
 
 expect_access_error() {  # expect_access_error CASE ERRFILE NAME NUMBER
-  local expected="<< Line 0 , error $4 on accessing $3 >>"
-  [ "$(cat "$2")" = "$expected" ] || fail "$1" "standard error '$(cat "$2")', not '$expected'"
+  # One line: what failed, then the real path and the system's reason.
+  local expected="korviden: error $4 on accessing $3: "
+  [ "$(wc -l <"$2")" = 1 ] && [ "$(head -c ${#expected} "$2")" = "$expected" ] ||
+    fail "$1" "standard error '$(cat "$2")', not '$expected...'"
 }
 
 expect_status() {  # expect_status CASE GOT WANTED
@@ -224,9 +226,11 @@ case_database_changing_during_scan() {
     if [ "$status" = 0 ]; then
       completed=$((completed + 1))
       expect_quiet_out "$name (run $run)" "$work/busy.out"
-      [ -s "$work/busy.err" ] && fail "$name (run $run)" "standard error: $(cat "$work/busy.err")"
+      # A database cut short under the scan is worth a warning, nothing else.
+      grep -Evq '^korviden: warning: ALLFILES.DAT promises [0-9]+ records but holds [0-9]+: ' \
+        "$work/busy.err" && fail "$name (run $run)" "standard error: $(cat "$work/busy.err")"
     elif [ "$status" = 1 ]; then
-      grep -Eqx '<< Line 0 , error [0-9]+ on accessing ALLFILES.DAT >>' "$work/busy.err" ||
+      grep -Eq '^korviden: error [0-9]+ on accessing ALLFILES.DAT: ' "$work/busy.err" ||
         fail "$name (run $run)" "status 1 with '$(cat "$work/busy.err")'"
     elif [ "$status" = 124 ]; then
       fail "$name (run $run)" "the run hung"
