@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Screen mode on a slow disk, in tmux: every read of ALLFILES.DAT waits a
+# second (strace's delay injection), as on a network share.
+#   - The main screen is up while the first read of the file database still
+#     waits: the first capture that shows it shows no record read yet.
+#   - FILEAREA.DAT removed while such a read waits, after its presence test:
+#     the not-located line lands on row 13, after the working box, over the
+#     painted screen; nothing scrolls, status 1, the modes are restored.
+# Without tmux, python3 or strace, or where strace may not trace (no
+# ptrace), nothing is run.
+# Usage: slow_reads.sh KORVIDEN SAMPLE_BBS
+set -u
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 KORVIDEN SAMPLE_BBS" >&2
+  exit 2
+fi
+for tool in tmux python3 strace; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "note: $tool is not installed, the slow-disk tests are skipped (Debian: apt-get install $tool)"
+    echo "0 passed, 0 failed"
+    exit 0
+  fi
+done
+if ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "note: strace may not trace here, the slow-disk tests are skipped"
+  echo "0 passed, 0 failed"
+  exit 0
+fi
+
+korviden=$(realpath "$1")
+sample_bbs=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+unset TMUX
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-slow.XXXXXX")
+sockets=()
+passed=0
+failed=0
+
+cleanup() {
+  local socket
+  for socket in "${sockets[@]}"; do
+    tmux -L "${socket%%:*}" kill-server 2>/dev/null
+    rm -f "${socket#*:}"
+  done
+  if [ "$failed" -gt 0 ]; then
+    echo "the runs' files and captures are kept in $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+pass() { passed=$((passed + 1)); }
+fail() {  # fail NAME [DETAIL]
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  [ $# -gt 1 ] && echo "  $2"
+}
+expect() {  # expect NAME WANTED GOT
+  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
+}
+now_ms() { date +%s%3N; }
+wait_until() {  # wait_until MILLISECONDS COMMAND...
+  local deadline=$(($(now_ms) + $1))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -ge "$deadline" ] && return 1
+    sleep 0.02
+  done
+}
+
+tm() { tmux -u -L "$socket" "$@"; }
+# row N of the pane, as text; columns FIRST to LAST of it
+row() { tm capture-pane -p | sed -n "${1}p"; }
+columns() {  # columns ROW FIRST LAST
+  row "$1" | python3 -c 'import sys; t = sys.stdin.buffer.read().decode("utf-8"); print(t[int(sys.argv[1]) - 1:int(sys.argv[2])])' "$2" "$3"
+}
+shows() { tm capture-pane -p | grep -qF -- "$1"; }
+ended() { [ -e "$run/status" ]; }
+
+# start_run NAME: the program in screen mode on the demo BBS in an 80x25
+# pane, standard output and error to the pane, under strace delaying every
+# read of ALLFILES.DAT by a second.
+start_run() {
+  run=$work/$1
+  socket=korviden-slow-$$-$1
+  mkdir -p "$run"
+  cp "$demo/PELLMORE.CFG" "$run/"
+  tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
+    new-session -d -x 80 -y 25 -c "$run" \
+    env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
+    KORVIDEN_DRIVE_C="$demo" bash "$here/in_pane.sh" "$run" terminal \
+    strace -f -qq -o /dev/null -P "$demo/BBS/FILEDB/ALLFILES.DAT" \
+    -e trace=pread64 -e inject=pread64:delay_enter=1000000 "$korviden" PELLMORE
+  sockets+=("$socket:$(tm display -p '#{socket_path}')")
+}
+
+demo=$work/demo
+"$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null || {
+  echo "sample_bbs failed on samples/pellmore.bbs" >&2
+  exit 1
+}
+
+# ---- the main screen before the first read has come back
+
+start_run first-frame
+if wait_until 8000 shows "ESC-Abort"; then
+  # The scanning window's name field (row 10) is still empty and no
+  # percentage has been shown: the frame came before the read returned.
+  expect "main screen before the first read: no file name yet" "" "$(columns 10 37 48 | tr -d ' ')"
+  line=$(row 13)
+  case $line in
+    *" 0%"*) pass ;;
+    *) fail "main screen before the first read: 0% on the bar" "row 13: $line" ;;
+  esac
+else
+  fail "the main screen shown within 8 s"
+fi
+wait_until 20000 ended || fail "the slow run ends"
+tmux -L "$socket" kill-server 2>/dev/null
+
+# ---- FILEAREA.DAT gone while a read of the file database waits
+
+start_run not-located
+if wait_until 8000 shows "ESC-Abort"; then
+  rm -f "$demo/BBS/FILEAREA.DAT"
+  if wait_until 10000 ended; then
+    sleep 0.2
+    expect "not located: exit status 1" "exit 1" "$(cat "$run/status")"
+    # Written over the painted cells: the rest of the row stays as it was.
+    expect "not located: the message on row 13" \
+      "ERROR! - FILEAREA.DAT could not be located!" "$(columns 13 1 43)"
+    expect "not located: the title box still on row 1" "┌" "$(columns 1 1 1)"
+    case $(row 25) in
+      *ESC-Abort*) pass ;;
+      *) fail "not located: the status line still on row 25" "row 25: $(row 25)" ;;
+    esac
+    expect "not located: nothing scrolled (history_size)" 0 "$(tm display -p '#{history_size}')"
+    expect "not located: cursor visible" 1 "$(tm display -p '#{cursor_flag}')"
+    if cmp -s "$run/stty.before" "$run/stty.after"; then
+      pass
+    else
+      fail "not located: terminal modes restored (stty -g)"
+    fi
+  else
+    fail "not located: the run ends"
+  fi
+else
+  fail "not located: the main screen shown within 8 s"
+fi
+tmux -L "$socket" kill-server 2>/dev/null
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
