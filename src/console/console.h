@@ -30,9 +30,6 @@ class Console {
   const ScreenPalette& palette() const { return palette_; }
   void SetPalette(const ScreenPalette& palette) { palette_ = palette; }
 
-  /// Paints with one pair of the palette.
-  void SetColors(const ColorPair& pair) { screen_.SetColors(pair.fg, pair.bg); }
-
   /// Sends the screen to the terminal if it changed since the last frame.
   void Refresh();
   /// True when the frame interval since the last frame has passed.

@@ -3,31 +3,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/drawing.h"
 #include "platform/identity.h"
 
 namespace korviden {
 
 namespace {
 
-// The scanning window: frame from row 8, column 19, 41 columns inside.
-constexpr int kWindowTop = 8;
-constexpr int kWindowBottom = 15;
-constexpr int kWindowLeft = 19;
-constexpr int kWindowInside = 41;
-constexpr int kDesktopChar = 176;
-
-std::string Repeat(int ch, int count) {
-  return std::string(count, static_cast<char>(ch));
-}
-
-void WriteAt(TextScreen& screen, int row, int column, std::string_view text) {
-  screen.MoveTo(row, column);
-  screen.WriteText(text);
-}
-
-void SetColors(TextScreen& screen, const ColorPair& pair) {
-  screen.SetColors(pair.fg, pair.bg);
-}
+// The scanning window, centred below the title box.
+constexpr Box kWindow{.top = 8, .left = 19, .insideRows = 6, .insideColumns = 41};
+// The title box across the top, its title line inside.
+constexpr Box kTitleBox{
+    .top = 1, .left = 1, .insideRows = 1, .insideColumns = 78, .lines = kSingleLines};
+constexpr uint8_t kDesktopChar = 176;
 
 std::string TitleLine() {
   std::string line = " ";
@@ -54,71 +42,46 @@ int HalvedToEven(int x) {
 }
 
 void DrawTitleBox(TextScreen& screen, const ScreenPalette& palette) {
-  SetColors(screen, palette.TitleColors);
-  WriteAt(screen, 1, 1, "\xDA" + Repeat(196, 78) + "\xBF");
-  WriteAt(screen, 2, 1, "\xB3" + TitleLine() + "\xB3");
-  WriteAt(screen, 3, 1, "\xC0" + Repeat(196, 78) + "\xD9");
+  DrawBox(screen, kTitleBox, palette.TitleColors);
+  WriteAt(screen, kTitleBox.top + 1, kTitleBox.left + 1, TitleLine());
 }
 
 void DrawDesktop(TextScreen& screen, const ScreenPalette& palette) {
   const std::string pattern = Repeat(kDesktopChar, kScreenColumns);
-  for (int row = 4; row <= 24; ++row) {
-    screen.MoveTo(row, 1);
-    SetColors(screen, palette.DesktopColors);
-    screen.WriteText(pattern);
-  }
+  for (int row = 4; row <= 24; ++row) WriteAt(screen, row, 1, pattern, palette.DesktopColors);
 }
 
 void DrawStatusLine(TextScreen& screen, const ScreenPalette& palette) {
-  SetColors(screen, palette.StatusColors);
-  WriteAt(screen, 25, 1, std::string(kScreenColumns, ' '));
-  screen.MoveTo(25, 1);
-  SetColors(screen, palette.KeyColors);
-  screen.WriteText("ESC");
-  SetColors(screen, palette.StatusColors);
-  screen.WriteText("-Abort");
+  WriteAt(screen, 25, 1, std::string(kScreenColumns, ' '), palette.StatusColors);
+  WriteAt(screen, 25, 1, "ESC", palette.KeyColors);
+  WriteAt(screen, 25, 4, "-Abort", palette.StatusColors);
   WriteAt(screen, 25, kScreenColumns + 1 - static_cast<int>(kMakerContact.size()), kMakerContact);
 }
 
+// The window's shadow falls on the desktop pattern only, so casting it
+// leaves the pattern's characters, darkened.
 void DrawScanningWindow(TextScreen& screen, const ScreenPalette& palette,
                         std::string_view subject) {
-  SetColors(screen, palette.FrameColors);
-  WriteAt(screen, kWindowTop, kWindowLeft, "\xC9" + Repeat(205, kWindowInside) + "\xBB");
-  for (int row = kWindowTop + 1; row < kWindowBottom; ++row) {
-    WriteAt(screen, row, kWindowLeft, "\xBA" + std::string(kWindowInside, ' ') + "\xBA");
-  }
-  WriteAt(screen, kWindowBottom, kWindowLeft, "\xC8" + Repeat(205, kWindowInside) + "\xBC");
-
-  // The window's own shadow is drawn with the desktop pattern, not cast.
-  SetColors(screen, palette.ShadowColors);
-  const int windowRight = kWindowLeft + kWindowInside + 1;
-  for (int row = kWindowTop + 1; row <= kWindowBottom; ++row) {
-    WriteAt(screen, row, windowRight + 1, Repeat(kDesktopChar, 2));
-  }
-  WriteAt(screen, kWindowBottom + 1, kWindowLeft + 2, Repeat(kDesktopChar, kWindowInside + 2));
-
+  DrawBox(screen, kWindow, palette.FrameColors);
+  CastShadow(screen, palette, kWindow);
   const std::string title = " Scanning " + std::string(subject) + " ";
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, kWindowTop, (kScreenColumns - static_cast<int>(title.size())) / 2, title);
+  WriteAt(screen, kWindow.top, TitleColumn(title), title, palette.TextColors);
 }
 
 void DrawProgressRow(TextScreen& screen, const ScreenPalette& palette) {
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, 13, kBarColumn, Repeat(178, 28) + "    0%");
+  WriteAt(screen, 13, kBarColumn, Repeat(178, 28) + "    0%", palette.TextColors);
   WriteAt(screen, 13, 58, "\\");
 }
 
 void DrawLabels(TextScreen& screen, const ScreenPalette& palette) {
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, 10, 21, "      Scanning: ");
+  WriteAt(screen, 10, 21, "      Scanning: ", palette.TextColors);
   WriteAt(screen, 11, 21, "Last processed: ");
 }
 
 void DrawNodeText(TextScreen& screen, const ScreenPalette& palette, int16_t nodeNumber) {
   const std::string text = NodeText(nodeNumber);
   const int room = 71 - static_cast<int>(text.size()) - static_cast<int>(kMakerContact.size());
-  SetColors(screen, palette.StatusColors);
-  WriteAt(screen, 25, 9 + HalvedToEven(room), text);
+  WriteAt(screen, 25, 9 + HalvedToEven(room), text, palette.StatusColors);
 }
 
 }  // namespace
@@ -134,15 +97,6 @@ void DrawMainScreen(TextScreen& screen, const ScreenPalette& palette, std::strin
   DrawProgressRow(screen, palette);
   DrawLabels(screen, palette);
   DrawNodeText(screen, palette, nodeNumber);
-}
-
-void CastShadow(TextScreen& screen, const ScreenPalette& palette, int row, int first, int last) {
-  std::string kept;
-  for (int column = first; column <= last; ++column) {
-    kept += static_cast<char>(screen.CharAt(row, column));
-  }
-  SetColors(screen, palette.ShadowColors);
-  WriteAt(screen, row, first, kept);
 }
 
 }  // namespace korviden

@@ -1,7 +1,6 @@
 // The full screen the program works behind: title box, patterned desktop,
 // status line with the abort key and the node number, and the scanning
-// window whose moving parts progress.h paints. Also the shadow that boxes
-// cast over what lies beneath them.
+// window whose moving parts progress.h paints.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +19,5 @@ inline constexpr int kValueColumn = 37;
 /// Paints the whole main screen for `subject` ("Files") and `nodeNumber`.
 void DrawMainScreen(TextScreen& screen, const ScreenPalette& palette, std::string_view subject,
                     int16_t nodeNumber);
-
-/// Rewrites the cells of row `row`, columns `first` to `last`, with the
-/// characters they hold, in the shadow colours.
-void CastShadow(TextScreen& screen, const ScreenPalette& palette, int row, int first, int last);
 
 }  // namespace korviden

@@ -145,19 +145,5 @@ TEST(WindowTitleTest, IsCentredForOtherSubjects) {
   EXPECT_TRUE(Painted(screen, 8, 33, "\xCD", p.FrameColors));
 }
 
-TEST(CastShadowTest, KeepsCharactersAndDarkensOnlyTheGivenCells) {
-  const ScreenPalette p = ChoosePalette(false);
-  TextScreen screen;
-  screen.SetColors(14, 4);
-  screen.MoveTo(5, 1);
-  screen.WriteText("abcdefghij\xB0\xDB");
-  const TextScreen before = screen;
-  CastShadow(screen, p, 5, 3, 11);
-  EXPECT_TRUE(Painted(screen, 5, 3, "cdefghij\xB0", p.ShadowColors));
-  for (int column : {1, 2, 12}) EXPECT_EQ(screen.CellAt(5, column), before.CellAt(5, column));
-  EXPECT_EQ(screen.CellAt(4, 3), before.CellAt(4, 3));
-  EXPECT_EQ(screen.CellAt(6, 3), before.CellAt(6, 3));
-}
-
 }  // namespace
 }  // namespace korviden

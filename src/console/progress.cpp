@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/drawing.h"
 #include "console/main_screen.h"
 
 namespace korviden {
@@ -16,32 +17,11 @@ constexpr int kPercentColumn = 52;
 constexpr int kBarCells = 28;
 constexpr uint8_t kSpinnerGlyphs[4] = {179, '/', 196, '\\'};
 
-// The working box: frame from row 12, column 32, 14 columns inside.
-constexpr int kBoxTop = 12;
-constexpr int kBoxBottom = 16;
-constexpr int kBoxLeft = 32;
-constexpr int kBoxInside = 14;
+// The working box, over the middle of the scanning window.
+constexpr Box kBox{.top = 12, .left = 32, .insideRows = 3, .insideColumns = 14};
 constexpr int kNameRow = 14;
 constexpr int kNameColumn = 36;
 constexpr int kNameField = 8;
-
-void WriteAt(TextScreen& screen, int row, int column, std::string_view text) {
-  screen.MoveTo(row, column);
-  screen.WriteText(text);
-}
-
-void SetColors(TextScreen& screen, const ColorPair& pair) {
-  screen.SetColors(pair.fg, pair.bg);
-}
-
-// `text` centred in `width` columns, the odd blank on the right.
-std::string Centred(std::string_view text, int width) {
-  const int left = (width - static_cast<int>(text.size())) / 2;
-  std::string field(left, ' ');
-  field += text;
-  field.resize(width, ' ');
-  return field;
-}
 
 // Division first, then the scale, then rounded down: the order fixes the
 // results at the exact fractions (7 of 7 is 100, never 99).
@@ -70,9 +50,8 @@ void TurnSpinner(TextScreen& screen, const ScreenPalette& palette, ProgressState
   if (steps == 0) return;
   // The glyph shown after `steps` turns is the one the last turn writes.
   state.spinnerIndex = static_cast<int16_t>((state.spinnerIndex - 1 + (steps - 1)) % 4 + 1);
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, kProgressRow, kSpinnerColumn,
-          std::string(1, static_cast<char>(kSpinnerGlyphs[state.spinnerIndex - 1])));
+  WriteAt(screen, kProgressRow, kSpinnerColumn, Repeat(kSpinnerGlyphs[state.spinnerIndex - 1], 1),
+          palette.TextColors);
   if (++state.spinnerIndex > 4) state.spinnerIndex = 1;
 }
 
@@ -80,17 +59,14 @@ void ShowPercentAndBar(TextScreen& screen, const ScreenPalette& palette, Progres
                        int32_t count, int32_t total) {
   const int16_t percent = ScaledDown(count, total, 100);
   if (percent != state.lastPercent) {
-    std::string text = std::to_string(percent);
-    if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
-    SetColors(screen, palette.TextColors);
-    WriteAt(screen, kProgressRow, kPercentColumn, text);
+    WriteAt(screen, kProgressRow, kPercentColumn, RightAligned(std::to_string(percent), 3),
+            palette.TextColors);
     state.lastPercent = percent;
   }
 
   const int16_t bar = ScaledDown(count, total, kBarCells);
   if (bar != state.lastBarLength) {
-    SetColors(screen, palette.BarColors);
-    WriteAt(screen, kProgressRow, kBarColumn, std::string(bar, static_cast<char>(219)));
+    WriteAt(screen, kProgressRow, kBarColumn, Repeat(219, bar), palette.BarColors);
     state.lastBarLength = bar;
   }
 }
@@ -127,33 +103,18 @@ void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, Progr
 }
 
 void ShowScanningName(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, 10, kValueColumn, name12);
+  WriteAt(screen, 10, kValueColumn, name12, palette.TextColors);
 }
 
 void ShowLastProcessed(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, 11, kValueColumn, name12);
+  WriteAt(screen, 11, kValueColumn, name12, palette.TextColors);
 }
 
 void DrawWorkingBox(TextScreen& screen, const ScreenPalette& palette) {
-  const int boxRight = kBoxLeft + kBoxInside + 1;
-  for (int row = kBoxTop + 1; row <= kBoxBottom + 1; ++row) {
-    CastShadow(screen, palette, row, boxRight + 1, boxRight + 2);
-  }
-  CastShadow(screen, palette, kBoxBottom + 1, kBoxLeft + 2, boxRight + 2);
-
-  const std::string rule(kBoxInside, static_cast<char>(205));
-  SetColors(screen, palette.FrameColors);
-  WriteAt(screen, kBoxTop, kBoxLeft, "\xC9" + rule + "\xBB");
-  for (int row = kBoxTop + 1; row < kBoxBottom; ++row) {
-    WriteAt(screen, row, kBoxLeft, "\xBA" + std::string(kBoxInside, ' ') + "\xBA");
-  }
-  WriteAt(screen, kBoxBottom, kBoxLeft, "\xC8" + rule + "\xBC");
-
+  CastShadow(screen, palette, kBox);
+  DrawBox(screen, kBox, palette.FrameColors);
   constexpr std::string_view kTitle = " Working on ";
-  SetColors(screen, palette.TextColors);
-  WriteAt(screen, kBoxTop, (kScreenColumns - static_cast<int>(kTitle.size())) / 2, kTitle);
+  WriteAt(screen, kBox.top, TitleColumn(kTitle), kTitle, palette.TextColors);
 }
 
 // Names of five-digit areas do not fit the 8-column field; they are centred
@@ -163,14 +124,14 @@ void DrawWorkingBox(TextScreen& screen, const ScreenPalette& palette) {
 void ShowWorkingName(TextScreen& screen, const ScreenPalette& palette, std::string_view name) {
   SetColors(screen, palette.TextColors);
   if (name.size() > static_cast<size_t>(kNameField)) {
-    WriteAt(screen, kNameRow, kBoxLeft + 1, Centred(name.substr(0, kBoxInside), kBoxInside));
+    WriteAt(screen, kNameRow, kBox.left + 1, Centred(name, kBox.insideColumns, OddBlank::kRight));
     return;
   }
   if (screen.CharAt(kNameRow, kNameColumn - 1) != ' ' ||
       screen.CharAt(kNameRow, kNameColumn + kNameField) != ' ') {
-    WriteAt(screen, kNameRow, kBoxLeft + 1, std::string(kBoxInside, ' '));
+    WriteAt(screen, kNameRow, kBox.left + 1, Repeat(' ', kBox.insideColumns));
   }
-  WriteAt(screen, kNameRow, kNameColumn, Centred(name, kNameField));
+  WriteAt(screen, kNameRow, kNameColumn, Centred(name, kNameField, OddBlank::kRight));
 }
 
 }  // namespace korviden
