@@ -128,13 +128,13 @@ struct Painter {
     }
   }
 
-  // True when the cells from the cursor up to `toColumn` of its row can be
-  // written again, cheaper than moving over them.
-  bool CanRewriteUpTo(const ScreenImage& image, int toColumn) const {
+  // True when the cells from the cursor up to `toColumn` of its row, which
+  // shows `imageRow`, can be written again, cheaper than moving over them.
+  bool CanRewriteUpTo(const ScreenImage& image, int imageRow, int toColumn) const {
     if (!rowKnown || !columnKnown || !attributesKnown) return false;
     if (toColumn <= column || toColumn - column > kLongestRewrite) return false;
     for (int c = column; c < toColumn; ++c) {
-      if (!(AttributesOf(image.At(row, c), style) == attributes)) return false;
+      if (!(AttributesOf(image.At(imageRow, c), style) == attributes)) return false;
     }
     return true;
   }
@@ -151,7 +151,16 @@ int VisibleColumns(TerminalSize size) {
   return std::min(size.columns, kScreenColumns);
 }
 
-// The image's cursor, kept inside the image and the terminal.
+// The image row a terminal row shows. A terminal one row short of the
+// screen leaves out the row above the last, so that the last, the status
+// line, stays in sight; the row left out holds only the background.
+int ImageRow(TerminalSize size, int terminalRow) {
+  const bool oneShort = size.rows == kScreenRows - 1;
+  return oneShort && terminalRow == kScreenRows - 1 ? kScreenRows : terminalRow;
+}
+
+// The image's cursor, kept inside the image and the terminal. On a terminal
+// one row short, the cursor of the last row stays on the terminal's last.
 void ClippedCursor(const ScreenImage& image, TerminalSize size, int* row, int* column) {
   *row = std::clamp(image.cursorRow, 1, VisibleRows(size));
   *column = std::clamp(image.cursorColumn, 1, VisibleColumns(size));
@@ -161,8 +170,9 @@ bool AnyCellChanged(const ScreenImage& next, const ShownScreen& shown) {
   const int rows = VisibleRows(shown.size);
   const int columns = VisibleColumns(shown.size);
   for (int r = 1; r <= rows; ++r) {
+    const int imageRow = ImageRow(shown.size, r);
     for (int c = 1; c <= columns; ++c) {
-      if (next.At(r, c) != shown.image.At(r, c)) return true;
+      if (next.At(imageRow, c) != shown.image.At(imageRow, c)) return true;
     }
   }
   return false;
@@ -194,14 +204,15 @@ std::string RenderFrame(const ScreenImage& next, TerminalSize size, const Render
   }
   if (painting) {
     for (int r = 1; r <= VisibleRows(size); ++r) {
+      const int imageRow = ImageRow(size, r);
       for (int c = 1; c <= VisibleColumns(size); ++c) {
-        if (!whole && next.At(r, c) == shown.image.At(r, c)) continue;
-        if (p.row == r && p.CanRewriteUpTo(next, c)) {
-          while (p.column < c) p.Put(next.At(r, p.column));
+        if (!whole && next.At(imageRow, c) == shown.image.At(imageRow, c)) continue;
+        if (p.row == r && p.CanRewriteUpTo(next, imageRow, c)) {
+          while (p.column < c) p.Put(next.At(imageRow, p.column));
         } else {
           p.MoveTo(r, c);
         }
-        p.Put(next.At(r, c));
+        p.Put(next.At(imageRow, c));
       }
     }
     if (!(p.attributes == Attributes{})) p.out += "\x1b[0m";

@@ -133,6 +133,31 @@ TEST(Renderer, SmallerTerminalShowsWhatFits) {
   EXPECT_EQ(screen.Frame(image), "");
 }
 
+TEST(Renderer, TerminalOneRowShortLeavesOutTheRowAboveTheLast) {
+  Screen screen({24, 2}, kPlain);
+  ScreenImage image = Blank();
+  std::string rows;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const char ch = static_cast<char>('a' + row - 1);
+    Put(image, row, 1, std::string(2, ch), 7, 0);
+    if (row != 24) rows += std::string(rows.empty() ? "" : "\r\n") + ch + ch;
+  }
+  EXPECT_EQ(screen.Frame(image), std::string(kWholeRepaint) + rows + "\x1b[?7h");
+
+  image.At(24, 1).ch = '!';  // left out: nothing to send
+  EXPECT_EQ(screen.Frame(image), "");
+  image.At(25, 2).ch = 'Z';  // the last row, on the terminal's last
+  image.At(23, 2).ch = 'W';
+  EXPECT_EQ(screen.Frame(image), "\x1b[?7l\x1b[23;2HW\x1b[24;2HZ\x1b[?7h");
+
+  image.cursorVisible = true;  // the last row's cursor stays on it
+  image.cursorRow = 25;
+  image.cursorColumn = 1;
+  EXPECT_EQ(screen.Frame(image), "\r\x1b[?25h");
+  image.cursorRow = 23;
+  EXPECT_EQ(screen.Frame(image), "\x1b[23H");
+}
+
 TEST(Renderer, ResizeOrForgettingRepaintsWhole) {
   Screen screen;
   const ScreenImage image = Blank();

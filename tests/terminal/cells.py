@@ -18,7 +18,10 @@ row, every row framed by "|" so that trailing blanks survive editors:
 Lines starting with "#" are comments.
 
 Commands (exit status 0 when the check holds, 1 when not, 2 on bad use):
-  compare SCREENFILE CAPTURE ROWS   the first ROWS rows cell by cell
+  compare SCREENFILE CAPTURE ROWS   the first ROWS rows cell by cell; ROWS
+                                    may instead list the screen file's rows
+                                    that the capture's rows show, in order
+                                    ("1-23,25": rows 1 to 23, then row 25)
   blank CAPTURE ROWS                every cell a blank, light grey on black
                                     (or the default colours), no attribute
   plain CAPTURE ROW COLUMN TEXT     TEXT stands there in the default colours
@@ -180,21 +183,35 @@ def report(differences, limit=25):
         print("  ... and %d more" % (len(differences) - limit))
 
 
+def screen_rows(rows):
+    """The screen file's rows (from 1) that a capture's rows show: "25" is
+    rows 1 to 25, "1-23,25" rows 1 to 23 and then row 25."""
+    if rows.isdigit():
+        return list(range(1, int(rows) + 1))
+    shown = []
+    for part in rows.split(","):
+        first, _, last = part.partition("-")
+        shown += range(int(first), int(last or first) + 1)
+    return shown
+
+
 def compare(screen_path, capture_path, rows):
     expected = read_screen_file(screen_path)
-    if len(expected["text"]) < rows:
+    shown = screen_rows(rows)
+    if max(shown) > len(expected["text"]):
         print("  %s has only %d rows" % (screen_path, len(expected["text"])))
         return 1
-    grid = parse_capture(read(capture_path), rows)
+    grid = parse_capture(read(capture_path), len(shown))
     differences = []
-    for r in range(rows):
+    for r, screen_row in enumerate(shown):
         for c in range(COLUMNS):
             cell = grid[r][c]
-            want = (expected["text"][r][c], expected["fg"][r][c], expected["bg"][r][c])
+            e = screen_row - 1
+            want = (expected["text"][e][c], expected["fg"][e][c], expected["bg"][e][c])
             got = (cell.ch, cell.fg_digit(), cell.bg_digit())
             if want != got or cell.other:
-                differences.append("row %d col %d: expected %s, got %s" % (
-                    r + 1, c + 1, describe(*want), describe(*got, cell.other)))
+                differences.append("row %d col %d (screen row %d): expected %s, got %s" % (
+                    r + 1, c + 1, screen_row, describe(*want), describe(*got, cell.other)))
     if differences:
         print("  %d cells differ from %s:" % (len(differences), screen_path))
         report(differences)
@@ -258,7 +275,7 @@ def main(argv):
     try:
         command, args = argv[1], argv[2:]
         if command == "compare" and len(args) == 3:
-            return compare(args[0], args[1], int(args[2]))
+            return compare(args[0], args[1], args[2])
         if command == "blank" and len(args) == 2:
             return blank(args[0], int(args[1]))
         if command == "plain" and len(args) == 4:

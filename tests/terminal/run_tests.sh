@@ -3,7 +3,8 @@
 # while the countdown shows 6, cell by cell against expected/countdown6.txt;
 # the cleared screen, the cursor and the terminal's modes after every kind of
 # ending (the countdown run out or cut short, ESC, Ctrl-C, kill); a 24-row
-# terminal; and standard output, which gets the title line only. Every run
+# terminal, which shows the status line on its last row; and standard
+# output, which gets the title line only. Every run
 # has a tmux server of its own, killed when the run has been looked at.
 # Without tmux (or python3, which reads the captures) nothing is run.
 # A failing run keeps its files; after a deliberate change of the screen,
@@ -152,11 +153,12 @@ capture_when_steady() {
   return 1
 }
 
-# check_countdown_screen NAME: the captured countdown screen against the
-# expected one, as many rows as the pane has; the capture is kept in the
-# same form when they differ.
+# check_countdown_screen NAME [SCREEN_ROWS]: the captured countdown screen
+# against the expected one, as many rows as the pane has, or the rows of the
+# screen that the pane's rows show (as cells.py compare takes them); the
+# capture is kept in the same form when they differ.
 check_countdown_screen() {
-  check "$1" "${cells[@]}" compare "$expected_screen" "$run/countdown6.capture" "$rows"
+  check "$1" "${cells[@]}" compare "$expected_screen" "$run/countdown6.capture" "${2:-$rows}"
   if [ -n "${output:-}" ]; then
     "${cells[@]}" dump "$run/countdown6.capture" "$rows" "$run/countdown6.actual.txt"
     echo "  as captured: $run/countdown6.actual.txt"
@@ -257,12 +259,14 @@ if start_run full 25 files "$demo"; then
   end_run
 fi
 
-# ---- 24 rows: the top 24 rows of the screen, nothing scrolls; a key ends
-# the countdown
+# ---- 24 rows: rows 1 to 23 of the screen, then row 25, the status line,
+# on the terminal's last row (row 24 holds only the background); nothing
+# scrolls; a key ends the countdown
 
 if start_run rows24 24 terminal "$demo"; then
   if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 15000; then
-    check_countdown_screen "24 rows: the top 24 rows cell by cell"
+    check_countdown_screen "24 rows: rows 1 to 23, then the status line on row 24, cell by cell" \
+      1-23,25
     tm send-keys Space
   else
     fail "24 rows: countdown 6 shown"
