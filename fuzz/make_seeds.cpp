@@ -228,6 +228,43 @@ int main(int argc, char** argv) {
   header += '\0';  // no eligible file: the six-line header
   ok &= Write(root, "fuzz_header_writer", "six_lines", header);
 
+  // --- fuzz_key_decoder ---
+  // Operations: 0 delay length bytes (arrival), 1 delay index (a whole key
+  // of the target's table), 2 delay index cut pause (a key in two pieces),
+  // 3 delay (Take), 4 delay (take as the terminal), 5 delay (take all), 6 (Clear).
+  auto arrive = [](std::string_view bytes, uint8_t delay) {
+    return std::string{'\0', static_cast<char>(delay), static_cast<char>(bytes.size())} +
+           std::string(bytes);
+  };
+  auto op = [](uint8_t operation, uint8_t delay) {
+    return std::string{static_cast<char>(operation), static_cast<char>(delay)};
+  };
+  const std::string clear(1, '\6');
+  std::string keys;
+  for (uint8_t index = 0; index < 41; ++index) keys += op(1, 30) + static_cast<char>(index);
+  ok &= Write(root, "fuzz_key_decoder", "whole_keys", keys);
+  keys.clear();
+  const uint8_t pauses[] = {0, 10, 24, 25, 26, 100};
+  for (size_t i = 0; i < std::size(pauses); ++i) {
+    keys += op(2, 40) + static_cast<char>(i * 5) + static_cast<char>(1 + i % 3) +
+            static_cast<char>(pauses[i]);
+    keys += op(5, 0);
+  }
+  ok &= Write(root, "fuzz_key_decoder", "cut_keys", keys);
+  keys = arrive("\x1b", 0) + op(3, 24) + op(3, 1) + arrive("\x1b", 5) + arrive("[A", 10) +
+         op(4, 0) + arrive("\x1b\x1b[A\x1bx", 50) + op(3, 0) + op(3, 0) + op(3, 0) + op(4, 0) +
+         op(5, 0) + arrive("\x1b[2", 100) + op(3, 20) + arrive("4~", 4) + op(3, 0) +
+         arrive("\x1b[", 100) + arrive("1", 24) + arrive("5~", 25) + op(5, 0);
+  ok &= Write(root, "fuzz_key_decoder", "esc_timeouts", keys);
+  keys = arrive(
+             "a\x1b"
+             "b\r\x7f\xc3\xa9\x1b[1\x03\x1b[?99x\x1bO",
+             0) +
+         arrive("\x1b[" + std::string(40, '1'), 30) + op(4, 0) +
+         arrive("\x1b[[B\x1b[[\x1b[1;5", 30) + clear + arrive("\x1b[", 0) + clear + arrive("x", 3) +
+         op(5, 0);
+  ok &= Write(root, "fuzz_key_decoder", "garbage", keys);
+
   if (!ok) std::fprintf(stderr, "fuzz_make_seeds: could not write every seed\n");
   return ok ? 0 : 1;
 }

@@ -48,6 +48,7 @@ targets=(
   "fuzz_configuration 8192"
   "fuzz_host_files 12288"
   "fuzz_header_writer 2048"
+  "fuzz_key_decoder 4096"
 )
 
 # --- Tools ---------------------------------------------------------------------
