@@ -6,9 +6,10 @@
 // clears the terminal and paints every cell. Painting starts at the top left
 // corner of the normal screen; what does not fit a smaller terminal is left
 // out, and nothing wraps or scrolls. A terminal of one row less than the
-// screen (80 x 24) shows every row but the next-to-last, so that the last
-// row, the status line, stays on the terminal's last. Every frame ends with the attributes
-// reset and auto-wrap on, so that the terminal is sane between frames.
+// screen (24 rows) shows every row but the next-to-last, so that the last
+// row, the status line, stays on the terminal's last. Every frame ends with
+// the attributes reset and auto-wrap on, so that the terminal is sane
+// between frames.
 #pragma once
 
 #include <cstdint>
