@@ -215,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korviden::FakePlatform platform;
   platform.AddFile("C:\\BBS\\FILEDB\\ALLFILES.DAT", allFiles);
   const bool failReads = (flags & 16) != 0;
-  if (failReads) platform.FailReadAt("C:\\BBS\\FILEDB\\ALLFILES.DAT", failOffset, 57);
+  if (failReads)
+    platform.FailReadAt("C:\\BBS\\FILEDB\\ALLFILES.DAT", failOffset, korviden::kDeviceIoError);
   HostInfo scanInfo;
   scanInfo.fileDbDirectory = kFileDbDirectory;
   scanInfo.areaCount = static_cast<int16_t>(n);
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       korviden::ScanFileDatabase(platform, scanInfo, settings, tables, grand, listener);
   FUZZ_CHECK(platform.OpenFileCount() == 0);
   if (failReads) {
-    FUZZ_CHECK(error == kNoError || error == 57);
+    FUZZ_CHECK(error == kNoError || error == korviden::kDeviceIoError);
     if (error != kNoError) return 0;
   }
   FUZZ_CHECK(error == kNoError);
