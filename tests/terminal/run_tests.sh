@@ -35,61 +35,8 @@ title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
-servers=()  # tmux socket names, each with the path of its socket file
-passed=0
-failed=0
-
-cleanup() {
-  local server
-  for server in "${servers[@]}"; do
-    tmux -L "${server%%:*}" kill-server 2>/dev/null
-    rm -f "${server#*:}"  # tmux leaves it behind
-  done
-  rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"
-  if [ "$failed" -gt 0 ]; then
-    echo "the runs' files and captures are kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-pass() { passed=$((passed + 1)); }
-fail() {  # fail NAME [DETAIL]
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  [ $# -gt 1 ] && echo "  $2"
-}
-# check NAME COMMAND...: the command's own output explains a failure; it is
-# left in $output (empty after a pass).
-check() {
-  local name=$1
-  shift
-  if output=$("$@" 2>&1); then
-    pass
-    output=
-  else
-    fail "$name"
-    [ -n "$output" ] || output="(no detail)"
-    printf '%s\n' "$output"
-  fi
-}
-expect() {  # expect NAME WANTED GOT
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
-}
-
-now_ms() { date +%s%3N; }
-
-# wait_until MILLISECONDS COMMAND...: polls the command every 50 ms.
-wait_until() {
-  local deadline=$(($(now_ms) + $1))
-  shift
-  until "$@"; do
-    [ "$(now_ms)" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
+. "$here/harness.sh"
+before_cleanup() { rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"; }
 
 # ---- one run in one tmux server: $run is its directory, tm its tmux
 
@@ -316,5 +263,4 @@ if $slow_ok; then
 fi
 interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signal INT"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -35,43 +35,7 @@ root=$(cd "$here/../.." && pwd)
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-slow.XXXXXX")
-sockets=()
-passed=0
-failed=0
-
-cleanup() {
-  local socket
-  for socket in "${sockets[@]}"; do
-    tmux -L "${socket%%:*}" kill-server 2>/dev/null
-    rm -f "${socket#*:}"
-  done
-  if [ "$failed" -gt 0 ]; then
-    echo "the runs' files and captures are kept in $work"
-  else
-    rm -rf "$work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-pass() { passed=$((passed + 1)); }
-fail() {  # fail NAME [DETAIL]
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  [ $# -gt 1 ] && echo "  $2"
-}
-expect() {  # expect NAME WANTED GOT
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
-}
-now_ms() { date +%s%3N; }
-wait_until() {  # wait_until MILLISECONDS COMMAND...
-  local deadline=$(($(now_ms) + $1))
-  shift
-  until "$@"; do
-    [ "$(now_ms)" -ge "$deadline" ] && return 1
-    sleep 0.02
-  done
-}
+. "$here/harness.sh"
 
 tm() { tmux -u -L "$socket" "$@"; }
 # row N of the pane, as text; columns FIRST to LAST of it
@@ -96,7 +60,7 @@ start_run() {
     KORVIDEN_DRIVE_C="$demo" bash "$here/in_pane.sh" "$run" terminal \
     strace -f -qq -o /dev/null -P "$demo/BBS/FILEDB/ALLFILES.DAT" \
     -e trace=pread64 -e inject=pread64:delay_enter=1000000 "$korviden" PELLMORE
-  sockets+=("$socket:$(tm display -p '#{socket_path}')")
+  servers+=("$socket:$(tm display -p '#{socket_path}')")
 }
 
 demo=$work/demo
@@ -154,5 +118,4 @@ else
 fi
 tmux -L "$socket" kill-server 2>/dev/null
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
