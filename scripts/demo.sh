@@ -9,8 +9,12 @@ cd "$(dirname "$0")/.."
 need cmake cmake
 need g++ g++
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korviden sample_bbs
+# The demo needs no GoogleTest: a new build directory is configured without
+# the tests, one that has them (scripts/test.sh ran first) keeps them.
+tests=()
+grep -q '^KORVIDEN_TESTS:' "$build/CMakeCache.txt" 2>/dev/null || tests=(-DKORVIDEN_TESTS=OFF)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target korviden sample_bbs
 rm -rf demo && mkdir demo
 "$build/sample_bbs" samples/pellmore.bbs demo >/dev/null
 cd demo

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit, in-process runs, end-to-end
-# runs of the built program, and the terminal tests when tmux is there).
+# runs of the built program, the install and package tests, the manual page,
+# and the terminal tests when tmux is there). Tests are switched on here
+# whatever an earlier configuration of the build directory left (the demo
+# switches them off), and a run in which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
@@ -8,6 +11,6 @@ need cmake cmake
 need g++ g++
 need_gtest
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}"
