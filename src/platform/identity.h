@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "platform/build_version.h"  // made by CMake in the build directory
+
 namespace korviden {
 
 /// Shown on the main screen, in the start-up line and in the last line of
@@ -17,5 +19,8 @@ inline constexpr std::string_view kMakerNotice = "File area header maker, rebuil
 
 /// The maker's contact line, at the right end of the status line.
 inline constexpr std::string_view kMakerContact = "README.md tells the rest";
+
+/// The version of this build (the package's version), shown by --version.
+inline constexpr std::string_view kProgramVersion = KORVIDEN_BUILD_VERSION;
 
 }  // namespace korviden

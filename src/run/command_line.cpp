@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/ascii.h"
+#include "platform/identity.h"
 
 namespace korviden {
 namespace {
@@ -24,6 +25,29 @@ bool IsQuietSwitch(std::string_view argument) {
 }
 
 }  // namespace
+
+std::optional<InformationRequest> FindInformationRequest(std::string_view rawTail) {
+  if (rawTail == "--help") return InformationRequest::kHelp;
+  if (rawTail == "--version") return InformationRequest::kVersion;
+  return std::nullopt;
+}
+
+std::string InformationText(InformationRequest request) {
+  std::string text;
+  if (request == InformationRequest::kVersion) {
+    text += kProgramTitle;
+    text += " (korviden ";
+    text += kProgramVersion;
+    text += ")\n";
+    return text;
+  }
+  for (std::string_view line : kUsageLines) {
+    text += line;
+    text += '\n';
+  }
+  text += "\nSee korviden(1) for the configuration file and the messages.\n";
+  return text;
+}
 
 std::string JoinArguments(int argc, const char* const* argv) {
   std::string tail;

@@ -1,8 +1,11 @@
 // The command line: the DOS command tail as the program takes it (leading
 // blanks skipped, cut at CR or NUL, upper-cased), split into arguments, and
-// the configuration file name and quiet switch found in them.
+// the configuration file name and quiet switch found in them; the usage text
+// that describes it; and the two questions a Linux user asks first,
+// --help and --version, answered before the DOS command line is examined.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,29 @@
 #include "run/error_code.h"
 
 namespace korviden {
+
+/// The usage text, five lines without line ends. The list ends with "#" in
+/// the program's data; that line is not written.
+inline constexpr std::array<std::string_view, 5> kUsageLines = {
+    "",
+    "Usage: KORVIDEN <configfile> [-q]",
+    "",
+    "<configfile> PELLMORE's Configuration File",
+    "-q           Keep [Q]uiet, don't do any screenwriting.",
+};
+
+/// A question answered at once, with nothing else read or written.
+enum class InformationRequest { kHelp, kVersion };
+
+/// The request when the whole command line, as the system passed it (the
+/// arguments joined by blanks, before anything is skipped or upper-cased),
+/// is exactly "--help" or "--version"; nothing for every other command line.
+std::optional<InformationRequest> FindInformationRequest(std::string_view rawTail);
+
+/// The answer for standard output, lines ending in LF as Linux tools write
+/// them: the usage text and a pointer to the manual page, or the title and
+/// this build's version.
+std::string InformationText(InformationRequest request);
 
 /// The command tail of a POSIX program: its arguments joined by single blanks.
 std::string JoinArguments(int argc, const char* const* argv);

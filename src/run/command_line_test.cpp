@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/identity.h"
+
 namespace korviden {
 namespace {
 
@@ -108,6 +110,31 @@ TEST(ParseCommandLineTest, NamesTheFirstFaultByPrecedence) {
     EXPECT_EQ(settings.configFileName, "BEFORE") << rawTail;
     EXPECT_FALSE(settings.quiet) << rawTail;
   }
+}
+
+// Only the whole command line, exactly as passed, asks; anything else is a
+// DOS command line as before.
+TEST(FindInformationRequestTest, IsTheWholeCommandLineExactly) {
+  EXPECT_EQ(FindInformationRequest("--help"), InformationRequest::kHelp);
+  EXPECT_EQ(FindInformationRequest("--version"), InformationRequest::kVersion);
+  for (const char* rawTail : {"--HELP", "--Version", " --help", "--help ", "--help -q",
+                              "pellmore --help", "-help", "--helpx", "--versio", "-- help", ""}) {
+    EXPECT_EQ(FindInformationRequest(rawTail), std::nullopt) << rawTail;
+  }
+}
+
+TEST(InformationTextTest, UsageWithThePageOrTitleWithTheBuildVersion) {
+  EXPECT_EQ(InformationText(InformationRequest::kHelp),
+            "\n"
+            "Usage: KORVIDEN <configfile> [-q]\n"
+            "\n"
+            "<configfile> PELLMORE's Configuration File\n"
+            "-q           Keep [Q]uiet, don't do any screenwriting.\n"
+            "\n"
+            "See korviden(1) for the configuration file and the messages.\n");
+  EXPECT_EQ(InformationText(InformationRequest::kVersion),
+            "KorVIDEN v2.03 (korviden " + std::string(kProgramVersion) + ")\n");
+  EXPECT_FALSE(kProgramVersion.empty());
 }
 
 }  // namespace

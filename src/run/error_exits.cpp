@@ -5,6 +5,7 @@
 
 #include "host/file_database.h"
 #include "run/abort_check.h"
+#include "run/command_line.h"  // kUsageLines
 
 namespace korviden {
 
@@ -20,15 +21,6 @@ constexpr std::array<std::string_view, 6> kErrorMessages = {
     "Too many occurences of /Q switch",
     "Error reading Configuration File",
     "Insufficient memory",
-};
-
-// The list ends with "#" in the program's data; that line is not written.
-constexpr std::array<std::string_view, 5> kUsageLines = {
-    "",
-    "Usage: KORVIDEN <configfile> [-q]",
-    "",
-    "<configfile> PELLMORE's Configuration File",
-    "-q           Keep [Q]uiet, don't do any screenwriting.",
 };
 
 void WriteLine(RunState& state, std::string_view text) {

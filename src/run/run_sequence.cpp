@@ -250,6 +250,10 @@ void RunSequence(RunState& state, std::string_view rawTail) {
 }  // namespace
 
 int RunProgram(Platform& platform, std::string_view rawTail) {
+  if (std::optional<InformationRequest> request = FindInformationRequest(rawTail)) {
+    platform.WriteStdout(InformationText(*request));
+    return kExitSuccess;
+  }
   RunState state(platform);
   int status = kExitSuccess;
   try {

@@ -12,6 +12,7 @@
 #include "console/main_screen.h"
 #include "fixtures.h"
 #include "platform/identity.h"
+#include "run/command_line.h"
 #include "run/error_exits.h"
 
 namespace korviden {
@@ -396,6 +397,44 @@ TEST(RunSequence, ScreenRunWritesTheSameHeadersAndEndsOnAClearedScreen) {
   for (const ScreenCell& cell : last.cells) EXPECT_EQ(cell, (ScreenCell{' ', 7, 0}));
   EXPECT_TRUE(last.cursorVisible);
   EXPECT_GE(screen.platform.RestoreCount(), 1);
+}
+
+// A BBS whose configuration the DOS reading of "--HELP" would find (the
+// words "-" and "-HELP", so -HELP.CFG): --help and --version still read
+// nothing, write nothing but their answer and wait for nothing, in either
+// mode; "--HELP" is a DOS command line and runs (a screen run).
+TEST(RunSequence, HelpAndVersionAnswerAtOnceAndReadNothing) {
+  struct Case {
+    const char* tail;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"--help", InformationText(InformationRequest::kHelp)},
+      {"--version", InformationText(InformationRequest::kVersion)},
+  };
+  for (const Case& c : cases) {
+    for (bool terminal : {true, false}) {
+      ProgramRun run;
+      run.platform.SetTerminal(terminal);
+      InstallBbs(run.platform, SampleBbs(), "-HELP.CFG");
+      InstallBbs(run.platform, SampleBbs(), "-VERSION.CFG");
+      run.platform.AddFile("1.HDR", "old");
+      run.Start(c.tail);
+      EXPECT_EQ(run.status, 0) << c.tail;
+      EXPECT_EQ(run.platform.Stdout(), c.answer) << c.tail;
+      EXPECT_EQ(run.platform.Stderr(), "") << c.tail;
+      EXPECT_EQ(run.platform.Log(), std::vector<std::string>()) << c.tail;
+      EXPECT_EQ(run.platform.FileBytes("1.HDR"), "old") << c.tail;
+      EXPECT_EQ(run.platform.Now(), 1000u) << c.tail;
+      EXPECT_EQ(run.platform.PresentCount(), 0) << c.tail;
+    }
+  }
+  ProgramRun dos;
+  InstallBbs(dos.platform, SampleBbs(), "-HELP.CFG");
+  dos.Start("--HELP");
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.platform.Stdout(), TitleLine());
+  EXPECT_TRUE(dos.platform.FileExists("1.HDR"));
 }
 
 }  // namespace
