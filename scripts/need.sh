@@ -12,3 +12,8 @@ need_gtest() {
     exit 1
   fi
 }
+want() {  # want COMMAND PACKAGE WHAT: notes the tests that are skipped without it
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "note: '$1' is missing, so $3 is skipped; install it with: sudo apt-get install $2" >&2
+  fi
+}

@@ -10,6 +10,10 @@ cd "$(dirname "$0")/.."
 need cmake cmake
 need g++ g++
 need_gtest
+want dpkg-shlibdeps dpkg-dev "the package test"
+want file file "the package test"
+want groff groff-base "the manual page's rendering check"
+want tmux tmux "the terminal test"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

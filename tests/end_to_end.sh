@@ -90,5 +90,54 @@ check "drive D: mapped" [ $? = 0 -a -f "$drive/1.HDR" ]
 out=$(cd "$drive" && env -u KORVIDEN_DRIVE_D "$korviden" PELLMORE -q </dev/null 2>/dev/null | tr -d '\r')
 check "unmapped drive: not located" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
 
+# --help and --version: the answer alone on standard output, status 0, at
+# once, even where the DOS reading of the word ("-" and "-HELP") would find
+# a configuration and run; "--HELP" is such a DOS command line.
+answers=$work/answers
+mkdir -p "$answers"
+cp -r "$bbs/BBS" "$answers/"
+cp "$bbs/PELLMORE.CFG" "$answers/-HELP.CFG"
+cp "$bbs/PELLMORE.CFG" "$answers/-VERSION.CFG"
+version=$(sed -n 's/^project(korviden VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+{
+  sed -n '2,6p' <<<"$usage"  # after the title line
+  echo
+  echo "See korviden(1) for the configuration file and the messages."
+} >"$work/help.expected"
+for word in --help --version; do
+  start=$(date +%s%N)
+  (cd "$answers" && KORVIDEN_DRIVE_C="$answers" timeout 5 "$korviden" "$word" </dev/null \
+    >"$work/out" 2>"$work/err")
+  status=$?
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  check "$word exits 0" [ "$status" = 0 ]
+  check "$word writes nothing to stderr" [ ! -s "$work/err" ]
+  check "$word reads no configuration, writes no header" [ ! -e "$answers/1.HDR" ]
+  check "$word answers at once (${elapsed_ms} ms)" [ "$elapsed_ms" -lt 3000 ]
+  if [ "$word" = --help ]; then
+    check "--help is the usage text and the page" cmp -s "$work/out" "$work/help.expected"
+  else
+    check "--version is the title and the project version" \
+      [ "$(cat "$work/out")" = "KorVIDEN v2.03 (korviden $version)" ]
+  fi
+done
+(cd "$answers" && KORVIDEN_DRIVE_C="$answers" "$korviden" --HELP -q </dev/null >/dev/null 2>&1)
+check "--HELP -q is a DOS command line: three words" [ $? = 1 ]
+(cd "$answers" && KORVIDEN_DRIVE_C="$answers" "$korviden" --HELP </dev/null >/dev/null 2>&1)
+check "--HELP is a DOS command line: -HELP.CFG is read" [ $? = 0 -a -f "$answers/1.HDR" ]
+
+# A description whose BBS directory is on a drive and written without its
+# "\" still gives files the program finds: C:\WC4 is stored as C:\WC4\.
+wc4=$work/wc4
+sed -e 's/^bbs-directory BBS$/bbs-directory C:\\WC4/' \
+  -e 's/^filedb-directory BBS\\FILEDB$/filedb-directory C:\\WC4\\FILEDB/' \
+  "$root/samples/pellmore.bbs" >"$work/wc4.bbs"
+check "the description names C:\\WC4" grep -qxF 'bbs-directory C:\WC4' "$work/wc4.bbs"
+"$sample_bbs" "$work/wc4.bbs" "$wc4" >/dev/null
+check "MAKEWILD.DAT in WC4/" [ -f "$wc4/WC4/MAKEWILD.DAT" -a -f "$wc4/WC4/FILEDB/ALLFILES.DAT" ]
+(cd "$wc4" && KORVIDEN_DRIVE_C="$wc4" "$korviden" pellmore -q </dev/null >/dev/null 2>&1)
+check "a BBS in C:\\WC4 runs" [ $? = 0 ]
+check "and writes the demo's headers" cmp -s "$wc4/1.HDR" "$bbs/1.HDR"
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -393,14 +393,20 @@ bool ParseYesNo(std::string_view text, bool* on) {
   return true;
 }
 
-/// A directory of the description as the BBS stores it: a relative one is
-/// put on drive C: and ends with "\"; one with a drive letter stays as written.
+/// A directory of the description as the BBS stores it, always ending in a
+/// separator, since the program glues file names straight onto it: a
+/// relative one is put on drive C: with "\" separators; one with a drive
+/// letter stays as written, a "\" added when it ends in no separator.
 std::string DosDirectory(std::string_view text) {
-  if (text.size() >= 2 && text[1] == ':') return std::string(text);
-  std::string directory = "C:\\";
-  for (char c : text) directory += c == '/' ? '\\' : c;
-  while (directory.size() > 3 && directory[3] == '\\') directory.erase(3, 1);
-  if (directory.back() != '\\') directory += '\\';
+  std::string directory;
+  if (text.size() >= 2 && text[1] == ':') {
+    directory = text;
+  } else {
+    directory = "C:\\";
+    for (char c : text) directory += c == '/' ? '\\' : c;
+    while (directory.size() > 3 && directory[3] == '\\') directory.erase(3, 1);
+  }
+  if (directory.back() != '\\' && directory.back() != '/') directory += '\\';
   return directory;
 }
 

@@ -239,15 +239,38 @@ generate files=10 areas=3 seed=4
   EXPECT_EQ(FileCount(bbs), 13);
 }
 
-TEST(ParseDescription, DefaultsAndDirectoriesWithADrive) {
+TEST(ParseDescription, Defaults) {
   Bbs bbs;
   std::string error;
-  ASSERT_TRUE(ParseDescription("filedb-directory D:\\DB\r\n\r\n   # note\r\n", &bbs, &error))
-      << error;
+  ASSERT_TRUE(ParseDescription("node 2\r\n\r\n   # note\r\n", &bbs, &error)) << error;
   EXPECT_EQ(bbs.bbsDirectory, "C:\\BBS\\");
-  EXPECT_EQ(bbs.fileDbDirectory, "D:\\DB");  // as written: no "\" added
+  EXPECT_EQ(bbs.fileDbDirectory, "C:\\BBS\\FILEDB\\");
   EXPECT_TRUE(bbs.files.empty());
   EXPECT_FALSE(bbs.generate.has_value());
+}
+
+// The program puts the file names straight after the stored directory, so
+// every directory ends in a separator, with a drive letter or without.
+TEST(ParseDescription, DirectoriesEndInASeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BBS", "C:\\BBS\\"},
+      {"BBS\\", "C:\\BBS\\"},
+      {"\\BBS/FILES", "C:\\BBS\\FILES\\"},
+      {"C:\\WC4", "C:\\WC4\\"},
+      {"C:\\WC4\\", "C:\\WC4\\"},
+      {"d:/db", "d:/db\\"},
+      {"D:/DB/", "D:/DB/"},
+      {"D:", "D:\\"},
+  };
+  for (const auto& [written, stored] : cases) {
+    for (const char* directive : {"bbs-directory ", "filedb-directory "}) {
+      Bbs bbs;
+      std::string error;
+      ASSERT_TRUE(ParseDescription(directive + std::string(written), &bbs, &error)) << error;
+      EXPECT_EQ(*directive == 'b' ? bbs.bbsDirectory : bbs.fileDbDirectory, stored)
+          << directive << written;
+    }
+  }
 }
 
 TEST(ParseDescription, RefusesMalformedLinesNamingTheLine) {

@@ -13,7 +13,8 @@
 //
 //   bbs-directory BBS            MAKEWILD.DAT and FILEAREA.DAT (C:\BBS\)
 //   filedb-directory BBS\FILEDB  ALLFILES.DAT (C:\BBS\FILEDB\); a directory
-//                                with a drive letter is stored as written
+//                                with a drive letter is stored as written,
+//                                with a "\" added when it ends in none
 //   node 1                       node number, 0 to 255
 //   date-format MM/DD/YY         the date layout named in MAKEWILD.DAT
 //   area 1 General Utilities     the name of an area (FILEAREA.DAT)

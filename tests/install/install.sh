@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: the program, the manual page and
+# the documentation where they belong, and the installed program runs on the
+# demo BBS, writing the headers the build's program writes, also from the
+# installed sample configuration.
+# Usage: install.sh CMAKE BUILD_DIR KORVIDEN SAMPLE_BBS
+. "$(dirname "$0")/common.sh"
+cmake=$1
+build=$2
+korviden=$(realpath "$3")
+sample_bbs=$(realpath "$4")
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
+check "cmake --install succeeds" [ $? = 0 ]
+installed=$prefix/bin/korviden
+check "program in bin/" [ -x "$installed" ]
+check "manual page in share/man/man1/" cmp -s "$prefix/share/man/man1/korviden.1" "$root/doc/korviden.1"
+check "README in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/README.md" "$root/README.md"
+check "sample configuration in share/doc/korviden/" \
+  cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"
+
+check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
+
+make_demo "$sample_bbs" "$work/reference"
+run_quiet "$korviden" "$work/reference" pellmore
+make_demo "$sample_bbs" "$work/installed"
+run_quiet "$installed" "$work/installed" pellmore
+check "installed program's quiet run exits 0" [ $? = 0 ]
+check "installed program writes the build's headers" same_headers "$work/reference" "$work/installed"
+check "installed program's output is the build's" cmp -s "$work/reference.out" "$work/installed.out"
+check "installed program writes nothing to stderr" [ ! -s "$work/installed.err" ]
+
+# The sample configuration is the demo BBS's: it gives the same headers.
+make_demo "$sample_bbs" "$work/sample"
+rm "$work/sample/PELLMORE.CFG"
+cp "$prefix/share/doc/korviden/pellmore.cfg.example" "$work/sample/"
+run_quiet "$installed" "$work/sample" pellmore.cfg.example
+check "the sample configuration is read" [ $? = 0 ]
+check "the sample configuration gives the demo's headers" same_headers "$work/reference" "$work/sample"
+
+finish

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# `cpack -G DEB`: the package's name, fields and files, and its program,
+# taken out of the package, runs on the demo BBS and writes the headers the
+# build's program writes. Skipped when a tool that the package needs is
+# missing: dpkg-deb, dpkg-shlibdeps (dpkg-dev) or file.
+# Usage: package.sh CPACK BUILD_DIR KORVIDEN SAMPLE_BBS
+. "$(dirname "$0")/common.sh"
+cpack=$1
+build=$2
+korviden=$(realpath "$3")
+sample_bbs=$(realpath "$4")
+for tool in dpkg dpkg-deb dpkg-shlibdeps file; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (Debian: apt-get install dpkg-dev file)"
+done
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+architecture=$(dpkg --print-architecture)
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1
+check "cpack -G DEB succeeds" [ $? = 0 ]
+deb=$work/out/korviden_${version}_${architecture}.deb
+check "package named korviden_${version}_${architecture}.deb" [ -f "$deb" ]
+[ -f "$deb" ] || { cat "$work/cpack.log" >&2; finish; exit; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "package name" [ "$(field Package)" = korviden ]
+check "package version is the project's" [ "$(field Version)" = "$version" ]
+check "maintainer field" grep -q '^.* <.*@.*>$' <<<"$(field Maintainer)"
+check "description" grep -q 'header file per' <<<"$(field Description)"
+check "dependencies from the shared libraries" grep -q 'libc6' <<<"$(field Depends)"
+check "C++ runtime among them" grep -q 'libstdc++6' <<<"$(field Depends)"
+
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+for path in ./usr/bin/korviden ./usr/share/man/man1/korviden.1 \
+  ./usr/share/doc/korviden/README.md ./usr/share/doc/korviden/pellmore.cfg.example; do
+  check "package holds $path" grep -qx -- "$path" "$work/contents"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+packaged=$work/root/usr/bin/korviden
+check "packaged --version is the build's" [ "$("$packaged" --version)" = "$("$korviden" --version)" ]
+make_demo "$sample_bbs" "$work/reference"
+run_quiet "$korviden" "$work/reference" pellmore
+make_demo "$sample_bbs" "$work/packaged"
+run_quiet "$packaged" "$work/packaged" pellmore
+check "packaged program's quiet run exits 0" [ $? = 0 ]
+check "packaged program writes the build's headers" same_headers "$work/reference" "$work/packaged"
+
+finish
