@@ -2,10 +2,12 @@
 # The manual page against the program: its OPTIONS and the usage text name
 # the same options (every other option on the page is answered at once by
 # the program), its CONFIGURATION FILE section covers each of the 22 lines
-# once, and every message of the program and every DOS file-error number is
-# on the page. With "render", only that groff formats it without a warning
-# (skipped without groff, Debian package groff-base).
-# Usage: manual_page.sh KORVIDEN | manual_page.sh render
+# once, every message of the program and every DOS file-error number is on
+# the page, and the lines that real failing runs write to standard error
+# each have their form on the page (and every form on the page is met by
+# one of the runs). With "render", only that groff formats it without a
+# warning (skipped without groff, Debian package groff-base).
+# Usage: manual_page.sh KORVIDEN SAMPLE_BBS | manual_page.sh render
 . "$(dirname "$0")/common.sh"
 page=$root/doc/korviden.1
 
@@ -18,6 +20,7 @@ if [ "$1" = render ]; then
   exit
 fi
 korviden=$(realpath "$1")
+sample_bbs=$(realpath "$2")
 
 # The text of a roff line: no macro name, fonts, quotes or escapes.
 plain() {
@@ -95,5 +98,72 @@ page_numbers=$(section DIAGNOSTICS | awk '/^\.TP 5/ {on = 1} on && /^\.RE/ {on =
   on && /^\.B [0-9]+$/ {print $2}' | sort -n | tr '\n' ' ')
 check "the page's DOS error numbers are the program's ($source_numbers)" \
   [ -n "$source_numbers" -a "$page_numbers" = "$source_numbers" ]
+
+# --- The standard-error lines of real runs against the page's forms --------
+# A form is a tag of "On standard error": bold text is literal, italics a
+# part filled in.
+section DIAGNOSTICS | awk '/^\.SS On standard error/ {on = 1; next} /^\.S[SH]/ {on = 0}
+  on && /^\.B korviden: / {print}' >"$work/form_lines"
+while read -r line; do
+  sed -e 's/^\.B //' -e 's/\\(dq/"/g' -e 's/\\-/-/g' -e 's/\\fI[^\\]*\\f[BRP]/@@/g' \
+    -e 's/\\fI.*$/@@/' -e 's/\\f[BRP]//g' -e 's/[][\.*^$?+(){}|/]/\\&/g' -e 's/@@/.+/g' \
+    -e 's/^/^/' -e 's/$/$/' <<<"$line"
+done <"$work/form_lines" >"$work/forms"
+check "the page has the standard-error forms" [ "$(wc -l <"$work/forms")" -ge 12 ]
+
+bbs=$work/diagnosed
+make_demo "$sample_bbs" "$bbs"
+in_bbs() {  # in_bbs WORD...: a run in the demo BBS, its standard error kept
+  (cd "$bbs" && KORVIDEN_DRIVE_C="$bbs" timeout 20 "$korviden" "$@" </dev/null >/dev/null \
+    2>>"$work/stderr")
+}
+: >"$work/stderr"
+in_bbs a b c
+in_bbs -q -q
+in_bbs -q
+in_bbs nosuch -q
+in_bbs 'F:\PELLMORE.CFG' -q
+head -5 "$bbs/PELLMORE.CFG" >"$bbs/SHORT.CFG"
+in_bbs short -q
+sed 's/^C:\\BBS\\\r$/E:\\BBS\\\r/' "$bbs/PELLMORE.CFG" >"$bbs/ONE.CFG"
+in_bbs one -q
+sed 's/^C:\\BBS\\\r$/C:\\NOWHERE\\\r/' "$bbs/PELLMORE.CFG" >"$bbs/TWO.CFG"
+in_bbs two -q
+mv "$bbs/BBS/FILEDB/ALLFILES.DAT" "$work/"
+in_bbs pellmore -q
+mv "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
+mv "$bbs/BBS/FILEAREA.DAT" "$work/"
+in_bbs pellmore -q
+mv "$work/FILEAREA.DAT" "$bbs/BBS/"
+# The warnings: an unknown date layout, a record of no area, and a database
+# that promises more records than it holds.
+sed -e 's/^date-format .*/date-format DD.MM.YY/' -e 's/^node 1$/node 1\nrecords 99/' \
+  "$root/samples/pellmore.bbs" >"$work/warned.bbs"
+echo 'file area=99 name=STRAY.ZIP size=1' >>"$work/warned.bbs"
+rm -rf "$bbs" && "$sample_bbs" "$work/warned.bbs" "$bbs" >/dev/null
+in_bbs pellmore -q
+# Insufficient memory: more areas than a small address-space limit allows,
+# where such a limit lets the program start (not under AddressSanitizer).
+unmet_ok="cannot read configuration file"  # a read failing after the open: no healthy disk does it
+areas=$( (ulimit -v 8000 && "$korviden" </dev/null 2>/dev/null) | tr -d '\r' |
+  sed -n 's/.*a max\. of \([0-9]*\) file.*/\1/p')
+if [ -n "$areas" ] && [ "$areas" -lt 22000 ]; then
+  sed "s/^node 1\$/node 1\narea-count $((areas + 10000))/" "$root/samples/pellmore.bbs" \
+    >"$work/big.bbs"
+  rm -rf "$bbs" && "$sample_bbs" "$work/big.bbs" "$bbs" >/dev/null
+  (ulimit -v 8000 && in_bbs pellmore -q)
+else
+  echo "note: no address-space limit lets the program start here; the memory line is not met"
+  unmet_ok="$unmet_ok|insufficient memory"
+fi
+
+check "the runs wrote standard-error lines" [ "$(wc -l <"$work/stderr")" -ge 12 ]
+while read -r line; do
+  check "on the page: $line" grep -qEx -f "$work/forms" <<<"$line"
+done <"$work/stderr"
+while read -r form; do
+  grep -qE "$form" "$work/stderr" && continue
+  check "met by a run or exempt: $form" grep -qE "$unmet_ok" <<<"$form"
+done <"$work/forms"
 
 finish
