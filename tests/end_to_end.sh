@@ -1,26 +1,13 @@
 #!/usr/bin/env bash
 # Runs of the built program on real files: a quiet run on the demo BBS, the
-# usage text, a missing MAKEWILD.DAT, DOS names in any case, drive letters.
+# usage text, --help and --version, a missing MAKEWILD.DAT, DOS names in any
+# case, drive letters, a BBS directory on a drive written without its "\".
 # Usage: end_to_end.sh KORVIDEN SAMPLE_BBS
 set -u
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name" >&2
-  fi
-}
+. "$root/tests/tally.sh"
 
 bbs=$work/bbs
 "$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
@@ -139,5 +126,4 @@ check "MAKEWILD.DAT in WC4/" [ -f "$wc4/WC4/MAKEWILD.DAT" -a -f "$wc4/WC4/FILEDB
 check "a BBS in C:\\WC4 runs" [ $? = 0 ]
 check "and writes the demo's headers" cmp -s "$wc4/1.HDR" "$bbs/1.HDR"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

@@ -1,33 +1,9 @@
-# Sourced by the install, package and manual-page tests: counting checks,
-# and runs on the demo BBS whose headers are compared with those of the
-# build's own program.
+# Sourced by the install, package and manual-page tests: the tally, and runs
+# on the demo BBS whose headers are compared with those of the build's own
+# program.
 set -u
-passed=0
-failed=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-
-check() {  # check NAME CONDITION...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name" >&2
-  fi
-}
-
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" = 0 ]
-}
-
-skip() {  # skip REASON: the test counts as skipped (ctest SKIP_RETURN_CODE)
-  echo "SKIP: $1"
-  exit 77
-}
+. "$root/tests/tally.sh"
 
 # make_demo SAMPLE_BBS DIR: the demo BBS of samples/pellmore.bbs in DIR.
 make_demo() {
@@ -49,4 +25,18 @@ same_headers() {
   for name in $a; do
     cmp -s "$1/$name" "$2/$name" || return 1
   done
+}
+
+# runs_like_the_build KORVIDEN NAME: KORVIDEN (the program as installed or
+# packaged, called NAME) writes the build's own headers and standard output
+# on the demo BBS; the build's program is $korviden.
+runs_like_the_build() {
+  make_demo "$sample_bbs" "$work/reference"
+  run_quiet "$korviden" "$work/reference" pellmore
+  make_demo "$sample_bbs" "$work/$2"
+  run_quiet "$1" "$work/$2" pellmore
+  check "$2 program's quiet run exits 0" [ $? = 0 ]
+  check "$2 program writes the build's headers" same_headers "$work/reference" "$work/$2"
+  check "$2 program's output is the build's" cmp -s "$work/reference.out" "$work/$2.out"
+  check "$2 program writes nothing to stderr" [ ! -s "$work/$2.err" ]
 }

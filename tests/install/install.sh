@@ -22,14 +22,7 @@ check "sample configuration in share/doc/korviden/" \
 
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
 
-make_demo "$sample_bbs" "$work/reference"
-run_quiet "$korviden" "$work/reference" pellmore
-make_demo "$sample_bbs" "$work/installed"
-run_quiet "$installed" "$work/installed" pellmore
-check "installed program's quiet run exits 0" [ $? = 0 ]
-check "installed program writes the build's headers" same_headers "$work/reference" "$work/installed"
-check "installed program's output is the build's" cmp -s "$work/reference.out" "$work/installed.out"
-check "installed program writes nothing to stderr" [ ! -s "$work/installed.err" ]
+runs_like_the_build "$installed" installed
 
 # The sample configuration is the demo BBS's: it gives the same headers.
 make_demo "$sample_bbs" "$work/sample"

@@ -38,11 +38,6 @@ done
 dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/korviden
 check "packaged --version is the build's" [ "$("$packaged" --version)" = "$("$korviden" --version)" ]
-make_demo "$sample_bbs" "$work/reference"
-run_quiet "$korviden" "$work/reference" pellmore
-make_demo "$sample_bbs" "$work/packaged"
-run_quiet "$packaged" "$work/packaged" pellmore
-check "packaged program's quiet run exits 0" [ $? = 0 ]
-check "packaged program writes the build's headers" same_headers "$work/reference" "$work/packaged"
+runs_like_the_build "$packaged" packaged
 
 finish
