@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs of the built program on real files: a quiet run on the demo BBS, the
-# usage text, --help and --version, a missing MAKEWILD.DAT, DOS names in any
-# case, drive letters, a BBS directory on a drive written without its "\".
+# usage text, --help and --version, a missing MAKEWILD.DAT, runs as from
+# cron (no terminal: no waiting, the reasons on standard error), DOS names in
+# any case, drive letters, a BBS directory on a drive written without its "\".
 # Usage: end_to_end.sh KORVIDEN SAMPLE_BBS
 set -u
 korviden=$(realpath "$1")
@@ -48,11 +49,52 @@ check "memory report" grep -Eq "^Available memory: [0-9]+ bytes, a max. of [0-9]
 # A missing MAKEWILD.DAT: the not-located line at once, exit 1.
 mkdir -p "$work/empty/BBS"
 cp "$bbs/PELLMORE.CFG" "$work/empty/"
-(cd "$work/empty" && KORVIDEN_DRIVE_C="$work/empty" "$korviden" PELLMORE -q </dev/null >"$work/out")
+(cd "$work/empty" && KORVIDEN_DRIVE_C="$work/empty" "$korviden" PELLMORE -q </dev/null >"$work/out" 2>/dev/null)
 status=$?
 out=$(tr -d '\r' <"$work/out")
 check "missing MAKEWILD.DAT exits 1" [ "$status" = 1 ]
 check "missing MAKEWILD.DAT message" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
+
+# As from cron: no terminal (a session of its own), standard input, output
+# and error redirected. Nobody can read a pause or press a key, so none of
+# these waits (with a terminal the error exits pause 10 s and the credits
+# count down 6 s); standard error says what failed, where and why.
+detached=()
+command -v setsid >/dev/null && detached=(setsid -w)
+cron_run() {  # cron_run DIR ARGUMENT...: status, stdout, stderr, elapsed_ms
+  local dir=$1 start
+  shift
+  start=$(date +%s%N)
+  (cd "$dir" && KORVIDEN_DRIVE_C="$dir" "${detached[@]}" timeout 20 "$korviden" "$@" \
+    </dev/null >"$work/cron.out" 2>"$work/cron.err")
+  status=$?
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+}
+cron_run "$work/empty" x y z
+check "cron, bad command line: exit 1 at once (${elapsed_ms} ms)" [ "$status" = 1 -a "$elapsed_ms" -lt 3000 ]
+check "cron, bad command line: the reason on stderr" grep -qxF \
+  'korviden: bad command line: "X Y Z": too many arguments; give the configuration file and at most -q' \
+  "$work/cron.err"
+cron_run "$work/empty" PELLMORE -q
+check "cron, MAKEWILD.DAT missing: where it was looked for" grep -qxF \
+  "korviden: MAKEWILD.DAT could not be located: $work/empty/BBS/MAKEWILD.DAT: No such file or directory" \
+  "$work/cron.err"
+nodb=$work/nodb
+cp -r "$bbs" "$nodb"
+rm "$nodb/BBS/FILEDB/ALLFILES.DAT"
+cron_run "$nodb" PELLMORE -q
+check "cron, access error: exit 1 at once (${elapsed_ms} ms)" [ "$status" = 1 -a "$elapsed_ms" -lt 3000 ]
+check "cron, access error: number, path and reason" grep -qxF \
+  "korviden: error 53 on accessing ALLFILES.DAT: $nodb/BBS/FILEDB/ALLFILES.DAT: No such file or directory" \
+  "$work/cron.err"
+screen=$work/screen
+cp -r "$bbs" "$screen"
+rm "$screen"/*.HDR
+cron_run "$screen" PELLMORE
+check "cron, screen mode: exit 0 without a countdown (${elapsed_ms} ms)" [ "$status" = 0 -a "$elapsed_ms" -lt 3000 ]
+check "cron, screen mode: the headers written" cmp -s "$screen/1.HDR" "$bbs/1.HDR"
+check "cron, screen mode: stdout is the title line only" [ "$(tr -d '\r' <"$work/cron.out")" = "$(head -n 1 <<<"$usage")" ]
+check "cron, screen mode: nothing on stderr" [ ! -s "$work/cron.err" ]
 
 # Lower case on the command line, upper case on disk, and a BBS whose
 # files are in lower case: found without regard to case.
@@ -74,8 +116,11 @@ cp -r "$bbs/BBS" "$drive/d/"
 sed 's/^C:\\BBS\\\r$/D:\\BBS\\\r/' "$bbs/PELLMORE.CFG" >"$drive/PELLMORE.CFG"
 (cd "$drive" && KORVIDEN_DRIVE_C="$drive/d" KORVIDEN_DRIVE_D="$drive/d" "$korviden" PELLMORE -q </dev/null >/dev/null 2>&1)
 check "drive D: mapped" [ $? = 0 -a -f "$drive/1.HDR" ]
-out=$(cd "$drive" && env -u KORVIDEN_DRIVE_D "$korviden" PELLMORE -q </dev/null 2>/dev/null | tr -d '\r')
+out=$(cd "$drive" && env -u KORVIDEN_DRIVE_D "$korviden" PELLMORE -q </dev/null 2>"$work/err" | tr -d '\r')
 check "unmapped drive: not located" grep -qx "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out"
+check "unmapped drive: stderr names the variable" grep -qxF \
+  'korviden: MAKEWILD.DAT could not be located: D:\BBS\MAKEWILD.DAT: drive D: is not mapped; set KORVIDEN_DRIVE_D to the directory that stands for it' \
+  "$work/err"
 
 # --help and --version: the answer alone on standard output, status 0, at
 # once, even where the DOS reading of the word ("-" and "-HELP") would find
