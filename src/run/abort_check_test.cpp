@@ -158,7 +158,11 @@ TEST(AbortCheck, SignalsEndTheRunWithTheSameCleanupAndDieByTheSignal) {
   const Case cases[] = {
       {"during the scan", "PELLMORE", kStart + 500, SIGINT},
       {"during the countdown", "PELLMORE", kStart + 8500 + 2500, SIGTERM},
+#ifdef SIGHUP
       {"during the error pause", "x y z", kStart + 4000, SIGHUP},
+#else  // Windows has no hang-up
+      {"during the error pause", "x y z", kStart + 4000, SIGINT},
+#endif
   };
   for (const Case& c : cases) {
     FakePlatform platform;
