@@ -1,9 +1,10 @@
 // The free-memory figure: how many bytes this process can still allocate.
 //
-// The system's available memory (MemAvailable of /proc/meminfo), lowered to
-// the room left under the address-space and data-size limits of the process,
-// never negative and capped at 2,147,483,647, the largest figure the program
-// can take.
+// The system's available memory (on Linux MemAvailable of /proc/meminfo),
+// lowered to the room left under the address-space and data-size limits of
+// the process, never negative and capped at 2,147,483,647, the largest
+// figure the program can take. Each system's platform measures the figures
+// (MeasureMemory); the rest is the same everywhere.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,8 @@ struct StatmPages {
 };
 std::optional<StatmPages> ParseStatm(std::string_view statm);
 
-/// The figures of this process and system, as they are now.
+/// The figures of this process and system, as they are now (posix_memory.cpp,
+/// win32_memory.cpp).
 MemoryFigures MeasureMemory();
 
 }  // namespace korviden

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/posix_dos_path.h"
 #include "platform/platform.h"
 
 namespace korviden {

@@ -1,0 +1,76 @@
+// DOS file names on a POSIX file system.
+//
+// Each component of a name (dos_path.h) is found without regard to case:
+// the spelling given first, by one system call, then among the directory's
+// entries through an index of upper-cased names. A directory is read once;
+// the index then follows the changes reported to it and is read again only
+// when the directory's modification time shows that somebody else changed
+// it. So a pass over many names in one directory stays linear.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+class DosPathResolver {
+ public:
+  explicit DosPathResolver(DriveMap drives);
+
+  /// Finds the directory part of a DOS name. A directory component that is
+  /// missing or is not a directory gives kPathNotFound.
+  DosError Resolve(std::string_view dosName, HostName* file);
+
+  /// The host path a DOS name stands for, for messages: its directories as
+  /// found on disk, as far as they are there, the rest as given; or the
+  /// drive letter when the name's drive maps to no directory.
+  NameLocation Locate(std::string_view dosName);
+
+  /// The entries of the file's directory that equal its name but for case,
+  /// the spelling given excluded, in name order.
+  std::vector<std::string> CaseVariants(const HostName& file);
+
+  /// The platform created `file` under the name as given.
+  void NoteCreated(const HostName& file);
+  /// The platform deleted the entry `name` of `directory` (exact spelling).
+  void NoteDeleted(const std::string& directory, const std::string& name);
+  /// An entry the index knew turned out not to exist.
+  void NoteMissing(const std::string& directory, const std::string& name);
+
+  /// How many times a directory was read to build an index.
+  int DirectoryReads() const { return directoryReads_; }
+
+ private:
+  struct DirectoryIndex {
+    timespec modified{};
+    /// The platform changed the directory since its time was taken: a newer
+    /// time at the next look is taken to be that change.
+    bool changedByUs = false;
+    std::unordered_map<std::string, std::vector<std::string>> namesByUpper;
+  };
+  using DirectoryKey = std::pair<dev_t, ino_t>;
+
+  DirectoryIndex* FreshIndex(const std::string& directory);
+  DirectoryIndex* KnownIndex(const std::string& directory);
+  void ReadDirectory(const std::string& directory, DirectoryIndex* index);
+  void Forget(DirectoryIndex* index, const std::string& name);
+  DosError FindDirectory(const std::string& parent, const std::string& component,
+                         std::string* found);
+
+  DriveMap drives_;
+  std::map<DirectoryKey, DirectoryIndex> indexes_;
+  std::unordered_map<std::string, DirectoryKey> keysByPath_;  ///< as last looked at
+  int directoryReads_ = 0;
+};
+
+}  // namespace korviden
