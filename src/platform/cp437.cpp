@@ -86,4 +86,16 @@ void AppendCp437Glyph(std::string& out, uint8_t code, bool utf8) {
   }
 }
 
+char32_t Cp437TextToUnicode(uint8_t code) {
+  return code < 128 ? code : kHighGlyphs[code - 128];
+}
+
+std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
+  if (character < 128) return static_cast<uint8_t>(character);
+  for (size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    if (kHighGlyphs[i] == character) return static_cast<uint8_t>(128 + i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace korviden

@@ -80,5 +80,16 @@ TEST(Cp437, AsciiStandInsArePrintableAndKeepTheBoxes) {
   EXPECT_EQ(out, ".:##e  Ao^");
 }
 
+TEST(Cp437, TextKeepsControlCodesAndRoundTrips) {
+  EXPECT_EQ(Cp437TextToUnicode(13), U'\r');
+  EXPECT_EQ(Cp437TextToUnicode(27), U'\x1b');
+  EXPECT_EQ(Cp437TextToUnicode(0x84), U'\u00E4');
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(Cp437FromUnicode(Cp437TextToUnicode(static_cast<uint8_t>(code))), code) << code;
+  }
+  EXPECT_EQ(Cp437FromUnicode(U'\u20AC'), std::nullopt);  // the euro sign came later
+  EXPECT_EQ(Cp437FromUnicode(U'\u263A'), std::nullopt);  // a screen glyph, no character
+}
+
 }  // namespace
 }  // namespace korviden

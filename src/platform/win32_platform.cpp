@@ -1,0 +1,303 @@
+#include "platform/win32_platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/memory.h"
+#include "platform/win32_console.h"
+#include "platform/win32_errors.h"
+#include "platform/win32_signals.h"
+#include "platform/win32_text.h"
+
+namespace korviden {
+
+namespace {
+
+// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
+// system in one write at Close.
+constexpr size_t kWriteBufferBytes = 4096;
+
+// A control event that arrives just before a wait begins is noticed after
+// at most this long.
+constexpr uint64_t kLongestSleepMs = 100;
+
+// Every other program may go on reading, writing and deleting the file.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Hands every byte to the file; 0 or the error of the failure. A write that
+// stores nothing at all counts as a full disk.
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 30));
+    DWORD stored = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &stored, nullptr)) return GetLastError();
+    if (stored == 0) return ERROR_DISK_FULL;
+    bytes.remove_prefix(stored);
+  }
+  return ERROR_SUCCESS;
+}
+
+DosError FlushPending(HANDLE handle, std::string* pending) {
+  if (pending->empty()) return kNoError;
+  const DWORD error = WriteAll(handle, *pending);
+  pending->clear();
+  return Win32Error(error, Win32Action::kWriting);
+}
+
+// Standard output and error: a reader that has gone away (a closed pipe)
+// loses the rest of the bytes.
+void WriteStream(DWORD which, std::string_view bytes) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  WriteAll(handle, bytes);
+}
+
+// Only a disk file is read: the type of what was opened, and no directory.
+DosError RefuseAllButDiskFiles(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kAccessDenied;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+  }
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return Win32Error(ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading);
+  }
+  return kNoError;
+}
+
+std::string TrimmedMessage(std::wstring message) {
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return Cp437FromWide(message);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform() : Win32Platform(Win32Drives()) {}
+
+Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
+  // Nothing goes through the C runtime's streams, but should anything ever
+  // do, CR LF must not become CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  InstallControlHandler();
+}
+
+Win32Platform::~Win32Platform() {
+  CloseAllFiles();
+}
+
+std::optional<std::string> Win32Platform::GetEnvironment(std::string_view name) {
+  std::optional<std::wstring> value = WideEnvironment(WideFromCp437(name));
+  if (!value) return std::nullopt;
+  return Cp437FromWide(*value);
+}
+
+int64_t Win32Platform::FreeMemory() {
+  return FreeMemoryFrom(MeasureMemory());
+}
+
+// --- Files -------------------------------------------------------------------
+
+FileId Win32Platform::Register(void* handle, bool writing) {
+  const FileId id = nextId_++;
+  files_[id] = OpenFile{handle, writing, {}};
+  return id;
+}
+
+DosError Win32Platform::OpenRead(std::string_view name, FileId* file) {
+  std::wstring path;
+  if (DosError error = names_.Resolve(name, &path)) return error;
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+  }
+  if (DosError error = RefuseAllButDiskFiles(handle)) {
+    CloseHandle(handle);
+    return error;
+  }
+  *file = Register(handle, false);
+  return kNoError;
+}
+
+DosError Win32Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
+                               size_t* got) {
+  *got = 0;
+  auto it = files_.find(file);
+  if (it == files_.end() || it->second.writing) return kAccessDenied;
+  char* into = static_cast<char*>(buffer);
+  while (*got < length) {
+    const uint64_t at = offset + *got;
+    // No file reaches this far, so the read is past its end.
+    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - *got, 1 << 30));
+    DWORD n = 0;
+    if (!ReadFile(it->second.handle, into + *got, chunk, &n, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;  // at or past the end: no bytes, no error
+      return Win32Error(error, Win32Action::kReading);
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  return kNoError;
+}
+
+// One file per name, whatever the case: the old "12.hdr" is deleted (a link
+// under the name goes, not what it points to), then "12.HDR" is made as a
+// new file. Anything still under the name (a directory, a file that could
+// not be deleted, another program's file made in between) makes the
+// creation fail, so nothing is ever written into a file that was there.
+DosError Win32Platform::CreateReplacing(std::string_view name, FileId* file) {
+  std::wstring path;
+  if (DosError error = names_.Resolve(name, &path)) return error;
+  DWORD deleteError = ERROR_SUCCESS;
+  if (!DeleteFileW(path.c_str())) deleteError = GetLastError();
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    const bool stillThere = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    if (stillThere && deleteError != ERROR_FILE_NOT_FOUND && deleteError != ERROR_SUCCESS) {
+      error = deleteError;  // why the old file stayed says more
+    }
+    return Win32Error(error, Win32Action::kWriting);
+  }
+  *file = Register(handle, true);
+  return kNoError;
+}
+
+DosError Win32Platform::Write(FileId file, std::string_view bytes) {
+  auto it = files_.find(file);
+  if (it == files_.end() || !it->second.writing) return kAccessDenied;
+  OpenFile& entry = it->second;
+  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
+    entry.pending.append(bytes);
+    return kNoError;
+  }
+  if (DosError error = FlushPending(entry.handle, &entry.pending)) return error;
+  if (bytes.size() < kWriteBufferBytes) {
+    entry.pending.assign(bytes);
+    return kNoError;
+  }
+  return Win32Error(WriteAll(entry.handle, bytes), Win32Action::kWriting);
+}
+
+DosError Win32Platform::Close(FileId file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return kNoError;
+  OpenFile entry = std::move(it->second);
+  files_.erase(it);
+  DosError result = entry.writing ? FlushPending(entry.handle, &entry.pending) : kNoError;
+  if (!CloseHandle(entry.handle) && result.ok()) {
+    result = Win32Error(GetLastError(), entry.writing ? Win32Action::kWriting : Win32Action::kReading);
+  }
+  return result;
+}
+
+void Win32Platform::CloseAllFiles() {
+  while (!files_.empty()) Close(files_.begin()->first);
+}
+
+// A directory of the name is no file: it stays, and the deletion is refused.
+DosError Win32Platform::Delete(std::string_view name) {
+  std::wstring path;
+  if (DosError error = names_.Resolve(name, &path)) return error;
+  if (DeleteFileW(path.c_str())) return kNoError;
+  return Win32Error(GetLastError(), Win32Action::kWriting);
+}
+
+NameLocation Win32Platform::Locate(std::string_view name) {
+  return names_.Locate(name);
+}
+
+std::string Win32Platform::DescribeError(DosError error) {
+  if (error.cause() == 0) return "";
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error.cause()), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return "error " + std::to_string(error.cause());
+  std::string message = TrimmedMessage(std::wstring(text, length));
+  LocalFree(text);
+  return message;
+}
+
+// --- Time --------------------------------------------------------------------
+
+uint64_t Win32Platform::MonotonicMs() {
+  return GetTickCount64();
+}
+
+void Win32Platform::SleepUntil(uint64_t deadline) {
+  for (;;) {
+    if (PendingControlSignal() != 0) return;
+    const uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    WaitForControlEvent(static_cast<uint32_t>(std::min(deadline - now, kLongestSleepMs)));
+  }
+}
+
+// --- Console, keyboard and control events -------------------------------------
+
+Win32Console& Win32Platform::TheConsole() {
+  if (!console_) console_ = Win32Console::Open();
+  return *console_;
+}
+
+bool Win32Platform::KeyWaiting() {
+  return TheConsole().KeyWaiting();
+}
+std::optional<Key> Win32Platform::TakeKey() {
+  return TheConsole().TakeKey();
+}
+void Win32Platform::FlushKeyboard() {
+  TheConsole().FlushKeyboard();
+}
+
+void Win32Platform::WriteStdout(std::string_view bytes) {
+  WriteStream(STD_OUTPUT_HANDLE, bytes);
+}
+void Win32Platform::WriteStderr(std::string_view bytes) {
+  WriteStream(STD_ERROR_HANDLE, bytes);
+}
+
+bool Win32Platform::HasTerminal() {
+  return TheConsole().CanPaint();
+}
+
+bool Win32Platform::IsMonochromeDisplay() {
+  const std::optional<std::wstring> noColor = WideEnvironment(L"NO_COLOR");
+  return noColor && !noColor->empty();
+}
+
+void Win32Platform::PresentScreen(const ScreenImage& image) {
+  TheConsole().Present(image);
+}
+
+// A console never opened has nothing to restore.
+void Win32Platform::RestoreTerminal() {
+  if (console_) console_->Restore();
+}
+
+int Win32Platform::PendingSignal() {
+  return PendingControlSignal();
+}
+
+void Win32Platform::DieBySignal(int) {
+  CloseAllFiles();
+  RestoreTerminal();
+  EndByControlEvent();
+}
+
+}  // namespace korviden
