@@ -108,6 +108,9 @@ void Win32Console::ReadWaitingEvents() {
   TakeInputMode();
   INPUT_RECORD records[64];
   DWORD waiting = 0;
+  // A look at the handle's state first: some consoles (wine's on a
+  // terminal) take in what was typed only when somebody waits for it.
+  WaitForSingleObject(input_, 0);
   while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0) {
     DWORD got = 0;
     if (!ReadConsoleInputW(input_, records, std::min<DWORD>(waiting, 64), &got) || got == 0) return;

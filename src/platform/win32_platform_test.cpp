@@ -1,0 +1,314 @@
+#include "platform/win32_platform.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/win32_errors.h"
+#include "platform/win32_signals.h"
+#include "platform/win32_text.h"
+
+namespace korviden {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary directory, made the current one for the test's duration; drive
+// D: is that directory, drive M: a directory that is not there.
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("korviden-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    oldDirectory_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    platform_.CloseAllFiles();
+    fs::current_path(oldDirectory_);
+    fs::remove_all(root_);
+  }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+  void MakeDirectory(const std::string& name) { fs::create_directories(root_ / name); }
+  std::string Contents(const std::string& name) {
+    std::ifstream in(root_ / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Another program's handle on a file of the directory.
+  HANDLE HoldFile(const std::string& name, DWORD access, DWORD share) {
+    return CreateFileW((root_ / name).wstring().c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  // The whole file as the platform reads it, or the error of opening it.
+  DosError ReadWhole(std::string_view name, std::string* bytes) {
+    FileId file;
+    if (DosError error = platform_.OpenRead(name, &file)) return error;
+    char buffer[256];
+    size_t got = 0;
+    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
+    bytes->assign(buffer, got);
+    platform_.Close(file);
+    return error;
+  }
+  DosError WriteWhole(std::string_view name, std::string_view bytes) {
+    FileId file;
+    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
+    if (DosError error = platform_.Write(file, bytes)) return error;
+    return platform_.Close(file);
+  }
+
+  fs::path root_;
+  fs::path oldDirectory_;
+  Win32Platform platform_{[this](char drive) -> std::optional<std::string> {
+    if (drive == 'D') return Utf8FromWide(root_.wstring());
+    if (drive == 'M') return Utf8FromWide((root_ / "gone").wstring());
+    return std::nullopt;
+  }};
+};
+
+TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
+  struct Case {
+    DWORD error;
+    Win32Action action;
+    DosError expected;
+  } const cases[] = {
+      {ERROR_SUCCESS, Win32Action::kWriting, kNoError},
+      {ERROR_FILE_NOT_FOUND, Win32Action::kOpeningForReading, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, Win32Action::kOpeningForReading, kPathNotFound},
+      {ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading, kAccessDenied},
+      {ERROR_SHARING_VIOLATION, Win32Action::kOpeningForReading, kSharingViolation},
+      {ERROR_LOCK_VIOLATION, Win32Action::kReading, kSharingViolation},
+      {ERROR_HANDLE_DISK_FULL, Win32Action::kWriting, kDiskFull},
+      {ERROR_DISK_FULL, Win32Action::kWriting, kDiskFull},
+      {ERROR_CRC, Win32Action::kReading, kDeviceIoError},
+      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kWriting, kTooManyFiles},
+      {ERROR_INVALID_NAME, Win32Action::kWriting, kBadFileName},
+      // An open for reading keeps only 76, 70 and 75.
+      {ERROR_INVALID_NAME, Win32Action::kOpeningForReading, kFileNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kOpeningForReading, kFileNotFound},
+      {ERROR_CRC, Win32Action::kOpeningForReading, kFileNotFound},
+      // No row: the action decides.
+      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kReading, kFileNotFound},
+      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kWriting, kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const DosError error = Win32Error(c.error, c.action);
+    EXPECT_EQ(error.number(), c.expected.number());
+    EXPECT_EQ(error.cause(), static_cast<int>(c.error));
+  }
+}
+
+TEST_F(Win32PlatformTest, OpensDosNames) {
+  MakeDirectory("Area\\Sub");
+  MakeFile("Area\\Sub\\file.dat", "deep");
+  MakeFile("top.dat", "top");
+  std::string bytes;
+  for (const char* name : {"top.dat", "TOP.DAT", "d:\\top.dat", "D:/TOP.DAT", "D:top.dat",
+                           "AREA\\SUB\\FILE.DAT", "area/sub/../sub/./file.dat",
+                           "D:\\..\\..\\area\\sub\\file.dat", "Area\\Sub\\..\\..\\TOP.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
+    EXPECT_TRUE(bytes == "top" || bytes == "deep") << bytes;
+  }
+  fs::current_path(root_ / "Area" / "Sub");
+  EXPECT_EQ(ReadWhole("..\\..\\top.dat", &bytes), kNoError);
+  EXPECT_EQ(bytes, "top");
+  EXPECT_EQ(ReadWhole("file.dat", &bytes), kNoError);
+  EXPECT_EQ(bytes, "deep");
+}
+
+TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
+  MakeDirectory("dir");
+  MakeFile("held.dat", "x");
+  HANDLE held = HoldFile("held.dat", GENERIC_READ, 0);  // denies everything to others
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  struct Case {
+    const char* name;
+    DosError expected;
+    DWORD cause;
+  } const cases[] = {
+      {"missing.dat", kFileNotFound, ERROR_FILE_NOT_FOUND},
+      {"nodir\\missing.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
+      {"M:\\file.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
+      {"dir", kAccessDenied, ERROR_ACCESS_DENIED},
+      {"held.dat", kSharingViolation, ERROR_SHARING_VIOLATION},
+      {"Q:\\file.dat", kPathNotFound, 0},      // a drive mapped to nothing
+      {"a:b.dat", kPathNotFound, 0},           // so is A:
+      {"file.dat:stream", kBadFileName, 0},    // no stream inside a file
+      {"nul\\x.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileId file;
+    const DosError error = platform_.OpenRead(c.name, &file);
+    EXPECT_EQ(error.number(), c.expected.number());
+    EXPECT_EQ(error.cause(), static_cast<int>(c.cause));
+  }
+  EXPECT_EQ(platform_.Delete("held.dat"), kSharingViolation);
+  EXPECT_EQ(platform_.Delete("missing.dat"), kFileNotFound);
+  EXPECT_EQ(platform_.Delete("nodir\\missing.dat"), kPathNotFound);
+  EXPECT_EQ(WriteWhole("nodir\\12.HDR", "x"), kPathNotFound);
+  CloseHandle(held);
+  EXPECT_FALSE(platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading))
+                   .empty());
+  EXPECT_EQ(platform_.DescribeError(kFileNotFound), "");
+}
+
+TEST_F(Win32PlatformTest, HostFilesAreSharedWithEveryOtherProgram) {
+  MakeFile("busy.dat", "busy");
+  // The BBS has the file open for writing.
+  HANDLE bbs = HoldFile("busy.dat", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_NE(bbs, INVALID_HANDLE_VALUE);
+  FileId file;
+  ASSERT_EQ(platform_.OpenRead("BUSY.DAT", &file), kNoError);
+  // While we read it, the BBS may still open it for writing, and delete it.
+  HANDLE writer = HoldFile("busy.dat", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+  CloseHandle(bbs);
+  EXPECT_TRUE(DeleteFileW((root_ / "busy.dat").wstring().c_str())) << GetLastError();
+  platform_.Close(file);
+}
+
+TEST_F(Win32PlatformTest, ReadsAtPositionsUpToTheEnd) {
+  MakeFile("data.dat", "0123456789");
+  FileId file;
+  ASSERT_EQ(platform_.OpenRead("DATA.DAT", &file), kNoError);
+  char buffer[16];
+  size_t got = 99;
+  EXPECT_EQ(platform_.ReadAt(file, 3, buffer, 4, &got), kNoError);
+  EXPECT_EQ(std::string(buffer, got), "3456");
+  EXPECT_EQ(platform_.ReadAt(file, 7, buffer, sizeof buffer, &got), kNoError);
+  EXPECT_EQ(std::string(buffer, got), "789");
+  for (uint64_t offset : {uint64_t{10}, uint64_t{11}, uint64_t{1} << 40, ~uint64_t{0}}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(platform_.ReadAt(file, offset, buffer, sizeof buffer, &got), kNoError);
+    EXPECT_EQ(got, 0u);
+  }
+  EXPECT_EQ(platform_.ReadAt(file + 100, 0, buffer, 1, &got), kAccessDenied);
+}
+
+TEST_F(Win32PlatformTest, HeaderReplacesItsCaseVariantUnderTheNameAsGiven) {
+  MakeFile("12.hdr", "old header, longer than the new one");
+  ASSERT_EQ(WriteWhole("12.HDR", "new"), kNoError);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"12.HDR"});
+  EXPECT_EQ(Contents("12.HDR"), "new");
+  // Held by a program that shares no deletion: refused, and kept.
+  HANDLE viewer = HoldFile("12.HDR", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WriteWhole("12.hdr", "newer"), kSharingViolation);
+  CloseHandle(viewer);
+  EXPECT_EQ(Contents("12.HDR"), "new");
+}
+
+TEST_F(Win32PlatformTest, DirectoryUnderAFileNameIsRefusedAndStays) {
+  MakeDirectory("5.HDR");
+  FileId file;
+  EXPECT_EQ(platform_.OpenRead("5.hdr", &file), kAccessDenied);
+  EXPECT_EQ(platform_.Delete("5.HDR"), kAccessDenied);
+  EXPECT_EQ(WriteWhole("5.HDR", "x"), kAccessDenied);
+  EXPECT_TRUE(fs::is_directory(root_ / "5.HDR"));
+}
+
+TEST_F(Win32PlatformTest, DeviceNamesAreFileNames) {
+  FileId file;
+  for (const char* name : {"CON", "AUX.CFG", "NUL.CFG", "COM1.CFG", "prn"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(platform_.OpenRead(name, &file), kFileNotFound);  // no device opened
+    ASSERT_EQ(WriteWhole(name, name), kNoError);
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
+    EXPECT_EQ(bytes, name);
+    EXPECT_EQ(platform_.Delete(name), kNoError);
+  }
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+TEST_F(Win32PlatformTest, WritesReachTheFileWholeAndInOrder) {
+  FileId file;
+  ASSERT_EQ(platform_.CreateReplacing("big.hdr", &file), kNoError);
+  std::string expected;
+  for (size_t size : {size_t{10}, size_t{5000}, size_t{3}, size_t{4090}, size_t{20000}}) {
+    const std::string chunk(size, static_cast<char>('a' + expected.size() % 26));
+    ASSERT_EQ(platform_.Write(file, chunk), kNoError);
+    expected += chunk;
+  }
+  // Lines keep their CR LF: nothing translates them.
+  ASSERT_EQ(platform_.Write(file, "\r\n\n"), kNoError);
+  expected += "\r\n\n";
+  ASSERT_EQ(platform_.Close(file), kNoError);
+  EXPECT_EQ(Contents("big.hdr"), expected);
+  EXPECT_EQ(platform_.Write(file, "late"), kAccessDenied);
+  EXPECT_EQ(platform_.Close(file), kNoError);  // an unknown id is ignored
+}
+
+TEST_F(Win32PlatformTest, LocateGivesTheWindowsPath) {
+  const std::string root = Cp437FromWide(root_.wstring());
+  EXPECT_EQ(platform_.Locate("D:\\BBS\\MAKEWILD.DAT").path, root + "\\BBS\\MAKEWILD.DAT");
+  EXPECT_EQ(platform_.Locate("x\\..\\y.dat").path, root + "\\y.dat");
+  const NameLocation unmapped = platform_.Locate("Q:\\BBS\\MAKEWILD.DAT");
+  EXPECT_EQ(unmapped.unmappedDrive, 'Q');
+  EXPECT_EQ(platform_.Locate("D:\\x").unmappedDrive, 0);
+}
+
+TEST_F(Win32PlatformTest, EnvironmentInCodePage437) {
+  SetEnvironmentVariableW(L"KORVIDEN_TEST_VALUE", L"M\u00e4rz \u20ac");
+  EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), "M\x84rz ?");
+  SetEnvironmentVariableW(L"KORVIDEN_TEST_VALUE", L"");
+  EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), "");
+  SetEnvironmentVariableW(L"KORVIDEN_TEST_VALUE", nullptr);
+  EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), std::nullopt);
+}
+
+TEST_F(Win32PlatformTest, SleepsUntilTheDeadlineOrAControlEvent) {
+  uint64_t start = platform_.MonotonicMs();
+  platform_.SleepUntil(start + 120);
+  EXPECT_GE(platform_.MonotonicMs(), start + 120);
+  EXPECT_EQ(platform_.PendingSignal(), 0);
+  NoteControlSignal(SIGINT);
+  NoteControlSignal(SIGTERM);  // the first one counts
+  start = platform_.MonotonicMs();
+  platform_.SleepUntil(start + 10000);
+  EXPECT_LT(platform_.MonotonicMs(), start + 1000);
+  EXPECT_EQ(platform_.PendingSignal(), SIGINT);
+  ForgetControlSignal();
+}
+
+TEST(Win32FreeMemory, IsMeasuredAndCapped) {
+  const MemoryFigures figures = MeasureMemory();
+  ASSERT_TRUE(figures.available.has_value());
+  EXPECT_GT(*figures.available, 0);
+  ASSERT_TRUE(figures.addressSpaceLimit.has_value());
+  EXPECT_GT(*figures.addressSpaceLimit, figures.addressSpaceUsed);
+  const int64_t free = Win32Platform().FreeMemory();
+  EXPECT_GT(free, 0);
+  EXPECT_LE(free, kFreeMemoryCap);
+}
+
+}  // namespace
+}  // namespace korviden
