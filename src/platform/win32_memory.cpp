@@ -2,9 +2,9 @@
 // (physical memory, or the commit charge left when that is less), the room
 // left in the process's address space, and a job's limit on the process's
 // memory when one is set.
-#include "platform/memory.h"
-
 #include <windows.h>
+
+#include "platform/memory.h"
 // psapi.h needs windows.h before it
 #include <psapi.h>
 

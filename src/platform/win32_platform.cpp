@@ -200,7 +200,8 @@ DosError Win32Platform::Close(FileId file) {
   files_.erase(it);
   DosError result = entry.writing ? FlushPending(entry.handle, &entry.pending) : kNoError;
   if (!CloseHandle(entry.handle) && result.ok()) {
-    result = Win32Error(GetLastError(), entry.writing ? Win32Action::kWriting : Win32Action::kReading);
+    result =
+        Win32Error(GetLastError(), entry.writing ? Win32Action::kWriting : Win32Action::kReading);
   }
   return result;
 }

@@ -156,9 +156,9 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
       {"M:\\file.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
       {"dir", kAccessDenied, ERROR_ACCESS_DENIED},
       {"held.dat", kSharingViolation, ERROR_SHARING_VIOLATION},
-      {"Q:\\file.dat", kPathNotFound, 0},      // a drive mapped to nothing
-      {"a:b.dat", kPathNotFound, 0},           // so is A:
-      {"file.dat:stream", kBadFileName, 0},    // no stream inside a file
+      {"Q:\\file.dat", kPathNotFound, 0},    // a drive mapped to nothing
+      {"a:b.dat", kPathNotFound, 0},         // so is A:
+      {"file.dat:stream", kBadFileName, 0},  // no stream inside a file
       {"nul\\x.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -173,8 +173,8 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
   EXPECT_EQ(platform_.Delete("nodir\\missing.dat"), kPathNotFound);
   EXPECT_EQ(WriteWhole("nodir\\12.HDR", "x"), kPathNotFound);
   CloseHandle(held);
-  EXPECT_FALSE(platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading))
-                   .empty());
+  EXPECT_FALSE(
+      platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading)).empty());
   EXPECT_EQ(platform_.DescribeError(kFileNotFound), "");
 }
 

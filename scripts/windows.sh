@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Windows program, build-windows/korviden.exe (and sample_bbs.exe
+# and the test programs), with mingw-w64 on Linux, and runs the Windows
+# tests under wine in a wine prefix of their own, made for the run and
+# removed after it. Installs with apt-get what is missing (the mingw-w64
+# compiler, wine and wine64, GoogleTest's sources, tmux). A Linux build of
+# korviden and sample_bbs (build-windows/linux) is made too: the Windows
+# runs are compared with its runs.
+# JOBS sets the number of parallel build jobs (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build-windows}
+jobs=${JOBS:-$(nproc)}
+
+packages=()
+command -v cmake >/dev/null || packages+=(cmake)
+command -v g++ >/dev/null || packages+=(g++)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
+command -v wine >/dev/null || packages+=(wine)  # the launcher
+[ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
+[ -e /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
+command -v tmux >/dev/null || packages+=(tmux)
+command -v python3 >/dev/null || packages+=(python3)
+if [ ${#packages[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q "${packages[@]}"
+fi
+
+echo "== Linux build to compare with"
+cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
+cmake --build "$build/linux" -j "$jobs" --target korviden sample_bbs
+
+echo "== Windows build"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_LINUX_TOOLS="$PWD/$build/linux" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+echo "== Windows tests under wine"
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine.XXXXXX")
+export WINEPREFIX
+export WINEDEBUG=-all  # wine's own notes would land in the programs' standard error
+cleanup() {
+  wineserver -k 2>/dev/null || true  # the server of this prefix only
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+wineboot --init >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The cells of a tmux pane in which wine's console shows korviden.exe.
+
+Wine paints the console's light grey on black (attribute 7) in the
+terminal's default colours, so a default colour here is taken as that PC
+colour: light grey in front, black behind. Otherwise captures and screen
+files are read as tests/terminal/cells.py reads them.
+
+Commands (exit status 0 when the check holds, 1 when not, 2 on bad use):
+  compare SCREENFILE CAPTURE   the 25 rows cell by cell, no blinking, no
+                               other attribute
+  blank CAPTURE                every cell a blank, light grey on black
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
+import cells  # noqa: E402
+
+ROWS = 25
+
+
+def pc_cell(cell):
+    fg = 7 if cell.fg is None else cell.fg
+    bg = 0 if cell.bg is None else cell.bg
+    digit = lambda c: cells.DIGITS[c] if isinstance(c, int) and 0 <= c <= 15 else "?"
+    return cell.ch, digit(fg), digit(bg), cell.blink or bool(cell.other)
+
+
+def compare(screen_path, capture_path):
+    expected = cells.read_screen_file(screen_path)
+    grid = cells.parse_capture(cells.read(capture_path), ROWS)
+    differences = []
+    for r in range(ROWS):
+        for c in range(cells.COLUMNS):
+            ch, fg, bg, styled = pc_cell(grid[r][c])
+            want = (expected["text"][r][c], expected["fg"][r][c], expected["bg"][r][c])
+            if (ch, fg, bg) != want or styled:
+                differences.append("row %d col %d: expected %s, got %s%s" % (
+                    r + 1, c + 1, cells.describe(*want), cells.describe(ch, fg, bg),
+                    " (styled)" if styled else ""))
+    if differences:
+        print("  %d cells differ from %s:" % (len(differences), screen_path))
+        cells.report(differences)
+    return 1 if differences else 0
+
+
+def blank(capture_path):
+    grid = cells.parse_capture(cells.read(capture_path), ROWS)
+    differences = ["row %d col %d: %s" % (r + 1, c + 1, cells.describe(*pc_cell(grid[r][c])[:3]))
+                   for r in range(ROWS) for c in range(cells.COLUMNS)
+                   if pc_cell(grid[r][c]) != (" ", "7", "0", False)]
+    if differences:
+        print("  %d cells are not light-grey-on-black blanks:" % len(differences))
+        cells.report(differences)
+    return 1 if differences else 0
+
+
+def main(argv):
+    try:
+        if len(argv) == 4 and argv[1] == "compare":
+            return compare(argv[2], argv[3])
+        if len(argv) == 3 and argv[1] == "blank":
+            return blank(argv[2])
+    except (IndexError, ValueError) as error:
+        print("  console_cells.py: %s" % error)
+        return 2
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Quiet runs of korviden.exe (under wine) beside the same runs of the Linux
+# build, on the demo BBS and on generated ones: the same exit status, the
+# same standard output and error, and the same files afterwards, every
+# header byte for byte. Also: sample_bbs.exe makes the same BBS as the
+# Linux sample_bbs, and a drive letter maps to the folder that
+# KORVIDEN_DRIVE_X names.
+# Usage: end_to_end.sh WINE KORVIDEN_EXE SAMPLE_BBS_EXE LINUX_KORVIDEN LINUX_SAMPLE_BBS
+set -u
+if [ $# -ne 5 ]; then
+  echo "usage: $0 WINE KORVIDEN_EXE SAMPLE_BBS_EXE LINUX_KORVIDEN LINUX_SAMPLE_BBS" >&2
+  exit 2
+fi
+wine=$1
+korviden_exe=$(realpath "$2")
+sample_bbs_exe=$(realpath "$3")
+korviden=$(realpath "$4")
+sample_bbs=$(realpath "$5")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-windows.XXXXXX")
+passed=0
+failed=0
+trap '[ "$failed" -gt 0 ] && echo "the runs are kept in $work" || rm -rf "$work"' EXIT
+
+pass() { passed=$((passed + 1)); }
+fail() {  # fail NAME [DETAIL]
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  [ $# -gt 1 ] && printf '  %s\n' "$2"
+}
+
+# The Windows name of a Linux folder: wine's drive Z: is the root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# run_both NAME BBSDIR ARGUMENTS...: the BBS copied twice, the Linux build
+# run in one copy and the Windows build in the other, each with drive C:
+# there; then everything the two runs left is compared.
+run_both() {
+  local name=$1 bbs=$2
+  shift 2
+  local linux=$work/$name/linux windows=$work/$name/windows
+  mkdir -p "$work/$name"
+  cp -r "$bbs" "$linux"
+  cp -r "$bbs" "$windows"
+  # Side by side: an error exit pauses for ten seconds.
+  (
+    cd "$linux" && KORVIDEN_DRIVE_C="$linux" "$korviden" "$@" </dev/null \
+      >"$work/$name/linux.out" 2>"$work/$name/linux.err"
+    echo $? >"$work/$name/linux.status"
+  ) &
+  (
+    cd "$windows" && KORVIDEN_DRIVE_C="$(windows_path "$windows")" "$wine" "$korviden_exe" "$@" \
+      </dev/null >"$work/$name/windows.out" 2>"$work/$name/windows.err"
+    echo $? >"$work/$name/windows.status"
+  ) &
+  wait
+  compare_runs "$name"
+}
+
+compare_runs() {
+  local name=$1 what
+  for what in status out err; do
+    if cmp -s "$work/$name/linux.$what" "$work/$name/windows.$what"; then
+      pass
+    else
+      fail "$name: the same $what" "Linux: $(head -c 300 "$work/$name/linux.$what" | od -c | head -4)
+  Windows: $(head -c 300 "$work/$name/windows.$what" | od -c | head -4)"
+    fi
+  done
+  if diff -r "$work/$name/linux" "$work/$name/windows" >"$work/$name/diff" 2>&1; then
+    pass
+  else
+    fail "$name: the same files afterwards" "$(head -5 "$work/$name/diff")"
+  fi
+}
+
+expect() {  # expect NAME WANTED GOT
+  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
+}
+
+# ---- the demo BBS, made by both builders
+
+demo=$work/pellmore
+"$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null
+(cd "$work" && "$wine" "$sample_bbs_exe" "$(windows_path "$root/samples/pellmore.bbs")" \
+  "$(windows_path "$work/pellmore.exe")" >/dev/null 2>&1)
+if diff -r "$demo" "$work/pellmore.exe" >/dev/null 2>&1; then
+  pass
+else
+  fail "sample_bbs.exe makes the same demo BBS" "$(diff -r "$demo" "$work/pellmore.exe" 2>&1 | head -3)"
+fi
+touch "$demo/4.HDR" "$demo/7.hdr"  # old headers of an excluded and an empty area
+
+run_both demo "$demo" pellmore -q
+expect "demo: exit status 0" 0 "$(cat "$work/demo/windows.status")"
+headers=$(cd "$work/demo/windows" && ls -- *.HDR *.hdr 2>/dev/null | tr '\n' ' ')
+expect "demo: the headers written" "1.HDR 2.HDR 3.HDR 5.HDR 6.HDR 8.HDR " "$headers"
+
+# ---- other command lines and faults
+
+run_both usage "$demo"
+sed -i 's/^Available memory: [0-9]* bytes, a max. of [0-9]* /Available memory: N bytes, a max. of N /' \
+  "$work/usage/linux.out" "$work/usage/windows.out"
+compare_runs usage
+run_both "lower-case name, upper-case switch" "$demo" Pellmore /Q
+run_both "too many arguments" "$demo" a b c d -q
+
+no_makewild=$work/no-makewild
+cp -r "$demo" "$no_makewild"
+rm "$no_makewild/BBS/MAKEWILD.DAT"
+run_both "no MAKEWILD.DAT" "$no_makewild" pellmore -q
+expect "no MAKEWILD.DAT: exit status 1" 1 "$(cat "$work/no MAKEWILD.DAT/windows.status")"
+
+# A drive letter other than C:, mapped by KORVIDEN_DRIVE_D, and one that
+# maps to nothing (Q: is no drive of wine's).
+drive=$work/drive
+mkdir -p "$drive/d"
+cp -r "$demo/BBS" "$drive/d/"
+sed 's/^C:\\BBS\\\r$/D:\\BBS\\\r/' "$demo/PELLMORE.CFG" >"$drive/PELLMORE.CFG"
+(cd "$drive" && KORVIDEN_DRIVE_C="$(windows_path "$drive/d")" \
+  KORVIDEN_DRIVE_D="$(windows_path "$drive/d")" "$wine" "$korviden_exe" PELLMORE -q \
+  </dev/null >/dev/null 2>&1)
+expect "drive D: mapped: exit status" 0 "$?"
+if cmp -s "$drive/1.HDR" "$work/demo/linux/1.HDR"; then pass; else fail "drive D: mapped: 1.HDR"; fi
+sed 's/^C:\\BBS\\\r$/Q:\\BBS\\\r/' "$demo/PELLMORE.CFG" >"$drive/QDRIVE.CFG"
+out=$(cd "$drive" && "$wine" "$korviden_exe" qdrive -q </dev/null 2>/dev/null | tr -d '\r')
+expect "a drive that is not there: not located" "ERROR! - MAKEWILD.DAT could not be located!" \
+  "$(grep -x "ERROR! - MAKEWILD.DAT could not be located!" <<<"$out")"
+
+# ---- generated BBSs: many areas, many records, every setting
+
+generated() {  # generated NAME LINES...: a BBS from these description lines
+  local name=$1
+  shift
+  printf '%s\n' "bbs-directory BBS" "filedb-directory BBS\\FILEDB" "node 3" "$@" \
+    >"$work/$name.bbs"
+  "$sample_bbs" "$work/$name.bbs" "$work/$name.bbs.d" >/dev/null
+  run_both "$name" "$work/$name.bbs.d" pellmore -q
+}
+generated gen-plain "date-format MM/DD/YY" "generate files=20000 areas=300 seed=7"
+generated gen-european "date-format DD/MM/YYYY" "config fill *" "config selection INCLUDE 1-50,77" \
+  "config allow-marked yes" "config allow-flagged yes" "generate files=5000 areas=120 seed=11"
+generated gen-replaced "date-format YY/DD/MM" "config selection EXCLUDE 2-9" \
+  "config replace-descriptions yes" "config replacement-text \"Shown in the gallery.\"" \
+  "config replacement-list 1,3,10-20" "generate files=3000 areas=40 seed=5"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

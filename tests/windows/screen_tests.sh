@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Screen-mode runs of korviden.exe under wine, in a real terminal emulator
+# (tmux), whose console wine shows on the terminal: the screen while the
+# countdown shows 6, cell by cell against tests/terminal/expected/
+# countdown6.txt (the Linux build's screen); the cursor hidden meanwhile;
+# and after every kind of ending (the countdown run out or cut short by a
+# key, ESC, Ctrl-C) the exit status and the console given back: the screen
+# as it was before the run (blank here) with the cursor visible. An
+# interrupted run ends with STATUS_CONTROL_C_EXIT (0xC000013A), which wine
+# hands to Linux as its low byte, 58. Standard output gets the title line
+# only. Standard error stays on the terminal, since wine shows the console
+# only when standard output or error is one: whatever the run wrote there
+# would stand on the blank screen that is checked at its end. Without tmux
+# or python3 nothing is run.
+# Usage: screen_tests.sh WINE KORVIDEN_EXE LINUX_SAMPLE_BBS
+set -u
+if [ $# -ne 3 ]; then
+  echo "usage: $0 WINE KORVIDEN_EXE LINUX_SAMPLE_BBS" >&2
+  exit 2
+fi
+for tool in tmux python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "note: $tool is not installed, the screen tests are skipped (Debian: apt-get install $tool)"
+    echo "0 passed, 0 failed"
+    exit 0
+  fi
+done
+wine=$1
+korviden_exe=$(realpath "$2")
+sample_bbs=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cells=(python3 "$here/console_cells.py")
+expected_screen=$root/tests/terminal/expected/countdown6.txt
+title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
+interrupted=58  # STATUS_CONTROL_C_EXIT's low byte
+unset TMUX
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine-screen.XXXXXX")
+sockets=()
+passed=0
+failed=0
+cleanup() {
+  local socket
+  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
+  rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"
+  if [ "$failed" -gt 0 ]; then echo "the runs and captures are kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+pass() { passed=$((passed + 1)); }
+fail() {  # fail NAME [DETAIL]
+  failed=$((failed + 1))
+  echo "FAILED: $1"
+  [ $# -gt 1 ] && printf '  %s\n' "$2"
+}
+expect() {  # expect NAME WANTED GOT
+  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
+}
+check() {  # check NAME COMMAND...: the command's output explains a failure
+  local name=$1 output
+  shift
+  if output=$("$@" 2>&1); then pass; else fail "$name" "$output"; fi
+}
+now_ms() { date +%s%3N; }
+wait_until() {  # wait_until MILLISECONDS COMMAND...
+  local deadline=$(($(now_ms) + $1))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# ---- one run in one tmux server: $run is its directory
+
+tm() { tmux -u -L "$socket" "$@"; }
+shows() { tm capture-pane -p | grep -qF -- "$1"; }
+ended() { [ -e "$run/status" ]; }
+
+# start_run NAME BBSDIR: korviden.exe PELLMORE in an 80x25 pane, standard
+# output into a file; the pane stays after the run.
+start_run() {
+  local name=$1 bbs=$2
+  run=$work/$name
+  socket=korviden-wine-$$-${name// /-}
+  mkdir -p "$run"
+  cp "$bbs/PELLMORE.CFG" "$run/"
+  sockets+=("$socket")
+  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$run" \
+    "KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' PELLMORE \
+       >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'; \
+       exec sleep 120"
+}
+
+# capture_when_steady FILE TEXT MILLISECONDS: a capture that shows TEXT and
+# is the same 50 ms later, so no frame was half drawn.
+capture_when_steady() {
+  local file=$1 text=$2 deadline=$(($(now_ms) + $3))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    tm capture-pane -p -e -N >"$file"
+    if sed 's/\x1b\[[0-9;:]*m//g' "$file" | grep -qF -- "$text"; then
+      sleep 0.05
+      tm capture-pane -p -e -N >"$file.again"
+      cmp -s "$file" "$file.again" && return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# check_ending NAME STATUS: the exit status, and the console as it was.
+check_ending() {
+  local name=$1
+  wait_until 5000 ended || fail "$name: the run ends within 5 s"
+  expect "$name: exit status" "$2" "$(cat "$run/status" 2>&1)"
+  sleep 0.2
+  tm capture-pane -p -e -N >"$run/end.capture"
+  check "$name: the console's screen given back (blank)" "${cells[@]}" blank "$run/end.capture"
+  expect "$name: cursor visible" 1 "$(tm display -p '#{cursor_flag}')"
+}
+
+end_run() { tm kill-server 2>/dev/null; }
+
+# ---- the BBSes
+
+demo=$work/demo
+"$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null || exit 1
+# A long scan without the disk space: 40 million records, all but the first
+# a hole of zeros.
+slow=$work/slow
+records=40000000
+printf '%s\n' "bbs-directory BBS" "filedb-directory BBS\\FILEDB" "node 1" "date-format MM/DD/YY" \
+  "area 1 Only Area" "records $records" \
+  'file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"' \
+  >"$work/slow.bbs"
+slow_ok=true
+if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
+  ! truncate -s $((316 * (records + 1))) "$slow/BBS/FILEDB/ALLFILES.DAT"; then
+  slow_ok=false
+  echo "note: no sparse file for a long scan here; the interruptions of the scan are skipped"
+fi
+
+# ---- a run to its end
+
+start_run full "$demo"
+if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 20000; then
+  check "countdown 6: the screen cell by cell" \
+    "${cells[@]}" compare "$expected_screen" "$run/countdown6.capture"
+  expect "countdown 6: cursor hidden" 0 "$(tm display -p '#{cursor_flag}')"
+  seen6=$(now_ms)
+  if wait_until 12000 ended; then
+    ms=$(($(now_ms) - seen6))
+    if [ "$ms" -ge 4500 ]; then pass; else fail "the countdown runs about 6 s" "it ended after ${ms} ms"; fi
+  fi
+else
+  fail "countdown 6 shown"
+fi
+check_ending "end of the countdown" 0
+printf '%s\r\n' "$title_line" >"$work/title_line"
+check "standard output holds only the title line with CR LF" cmp "$work/title_line" "$run/stdout"
+for n in 1 2 3 5 6 8; do
+  [ -f "$run/$n.HDR" ] || fail "the screen run wrote $n.HDR"
+done
+end_run
+
+# ---- a key ends the countdown; ESC and Ctrl-C end the run
+
+# interrupt NAME BBS WHEN KEY STATUS
+interrupt() {
+  local name=$1 bbs=$2 when=$3 key=$4 status=$5
+  start_run "$name" "$bbs"
+  if wait_until 20000 shows "$when"; then
+    tm send-keys "$key"
+    check_ending "$name" "$status"
+  else
+    fail "$name: '$when' shown within 20 s"
+  fi
+  end_run
+}
+interrupt "a key in the countdown" "$demo" "Hit a key or wait" Space 0
+interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" C-c "$interrupted"
+if $slow_ok; then
+  interrupt "ESC in the scan" "$slow" "Scanning Files" Escape 2
+  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" C-c "$interrupted"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
