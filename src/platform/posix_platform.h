@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_dos_path.h"
 #include "platform/platform.h"
+#include "platform/posix_dos_path.h"
 
 namespace korviden {
 
