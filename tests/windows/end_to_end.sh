@@ -57,9 +57,18 @@ run_both() {
   compare_runs "$name"
 }
 
+# Diagnostics name the run's own folder, in each system's form, and give
+# each system's words for the reason: both are set aside.
+comparable_diagnostics() {  # comparable_diagnostics NAME SIDE FOLDER
+  tr '\\' / <"$work/$1/$2.err" | sed -e "s|$3|<run>|g" \
+    -e 's/^\(korviden: [^:]*: [^:]*\): .*$/\1: <reason>/' >"$work/$1/$2.diagnostics"
+}
+
 compare_runs() {
   local name=$1 what
-  for what in status out err; do
+  comparable_diagnostics "$name" linux "$work/$name/linux"
+  comparable_diagnostics "$name" windows "$(windows_path "$work/$name/windows" | tr '\\' /)"
+  for what in status out diagnostics; do
     if cmp -s "$work/$name/linux.$what" "$work/$name/windows.$what"; then
       pass
     else
