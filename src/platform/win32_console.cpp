@@ -139,8 +139,8 @@ void Win32Console::CatchUpWithResize() {
   resized_ = false;
   shownValid_ = false;
   if (presented_ && screen_ != INVALID_HANDLE_VALUE) {
-    const ScreenImage last = shown_;
-    Paint(last);
+    FitToWindow(screen_);
+    Paint(presentedImage_);
   }
 }
 
@@ -167,6 +167,7 @@ void Win32Console::Present(const ScreenImage& image) {
   CatchUpWithResize();
   if (screen_ == INVALID_HANDLE_VALUE && !MakeScreen()) return;
   presented_ = true;
+  presentedImage_ = image;
   Paint(image);
 }
 
@@ -174,15 +175,11 @@ void Win32Console::Present(const ScreenImage& image) {
 // shows; the picture lies at its top left corner, and what does not fit a
 // smaller window is left out.
 bool Win32Console::MakeScreen() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
   HANDLE screen =
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (screen == INVALID_HANDLE_VALUE) return false;
-  const COORD windowSize{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
-                         static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
-  SetConsoleScreenBufferSize(screen, windowSize);  // may fail: then the buffer is larger
+  FitToWindow(output_, screen);
   if (!SetConsoleActiveScreenBuffer(screen)) {
     CloseHandle(screen);
     return false;
@@ -192,14 +189,40 @@ bool Win32Console::MakeScreen() {
   return true;
 }
 
-void Win32Console::Paint(const ScreenImage& image) {
+// The buffer made the size of the window `from` shows (may fail: then the
+// buffer stays larger, and the picture still starts at its top left).
+void Win32Console::FitToWindow(void* from, void* screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(from, &info)) return;
+  const COORD window{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                     static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  SetConsoleScreenBufferSize(screen, window);
+  windowRows_ = window.Y;
+}
+
+void Win32Console::FitToWindow(void* screen) {
+  FitToWindow(screen, screen);
+}
+
+// A window one row short of the screen shows every row but the
+// next-to-last, so that the last, the status line, stays in sight, as on a
+// terminal (renderer.h).
+void Win32Console::Paint(const ScreenImage& wanted) {
+  ScreenImage moved;
+  if (windowRows_ == kScreenRows - 1) {
+    moved = wanted;
+    std::copy_n(wanted.cells.begin() + (kScreenRows - 1) * kScreenColumns, kScreenColumns,
+                moved.cells.begin() + (kScreenRows - 2) * kScreenColumns);
+    moved.cursorRow = std::min(moved.cursorRow, kScreenRows - 1);
+  }
+  const ScreenImage& image = windowRows_ == kScreenRows - 1 ? moved : wanted;
   int first = 0;
   int last = kScreenRows - 1;
   if (shownValid_) {
     const auto rowDiffers = [&](int row) {
       return !std::equal(image.cells.begin() + row * kScreenColumns,
                          image.cells.begin() + (row + 1) * kScreenColumns,
-                         shown_.cells.begin() + row * kScreenColumns);
+                         painted_.cells.begin() + row * kScreenColumns);
     };
     while (first <= last && !rowDiffers(first)) ++first;
     while (last >= first && !rowDiffers(last)) --last;
@@ -216,16 +239,16 @@ void Win32Console::Paint(const ScreenImage& image) {
                         COORD{kScreenColumns, static_cast<SHORT>(last - first + 1)}, COORD{0, 0},
                         &region);
   }
-  if (!shownValid_ || image.cursorVisible != shown_.cursorVisible) {
+  if (!shownValid_ || image.cursorVisible != painted_.cursorVisible) {
     CONSOLE_CURSOR_INFO cursor{25, image.cursorVisible ? TRUE : FALSE};
     SetConsoleCursorInfo(screen_, &cursor);
   }
-  if (!shownValid_ || image.cursorRow != shown_.cursorRow ||
-      image.cursorColumn != shown_.cursorColumn) {
+  if (!shownValid_ || image.cursorRow != painted_.cursorRow ||
+      image.cursorColumn != painted_.cursorColumn) {
     SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(image.cursorColumn - 1),
                                             static_cast<SHORT>(image.cursorRow - 1)});
   }
-  shown_ = image;
+  painted_ = image;
   shownValid_ = true;
 }
 

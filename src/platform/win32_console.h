@@ -7,7 +7,8 @@
 // the painting); Ctrl-C still makes a control event. The first image
 // presented makes a new screen buffer, sized to the window and made the
 // active one, and paints it whole; later images paint the rows that
-// changed, and a change of the window's size repaints it whole. Cells show
+// changed, and a change of the window's size repaints it whole. A window of
+// 24 rows leaves out the next-to-last row, as a terminal does (renderer.h). Cells show
 // their code page 437 glyph in the PC's colours, the attribute layout being
 // the PC's own; the console cannot blink, so a blinking foreground shows
 // steady. Restore, which the destructor calls too, makes the buffer that was
@@ -66,7 +67,9 @@ class Win32Console {
   void ReadWaitingEvents();
   void CatchUpWithResize();
   bool MakeScreen();
-  void Paint(const ScreenImage& image);
+  void FitToWindow(void* from, void* screen);
+  void FitToWindow(void* screen);
+  void Paint(const ScreenImage& wanted);
 
   void* input_;   ///< CONIN$, or INVALID_HANDLE_VALUE
   void* output_;  ///< CONOUT$: the buffer active when the program started
@@ -76,9 +79,11 @@ class Win32Console {
   uint32_t originalInputMode_ = 0;
   bool inputModeTaken_ = false;
   bool resized_ = false;
-  bool presented_ = false;  ///< an image was presented since the last restore
-  bool shownValid_ = false;
-  ScreenImage shown_;  ///< the image last painted (kept for a repaint)
+  bool presented_ = false;      ///< an image was presented since the last restore
+  bool shownValid_ = false;     ///< painted_ is what the buffer shows
+  ScreenImage presentedImage_;  ///< the image last presented, for a repaint
+  ScreenImage painted_;         ///< as painted: on a window one row short, moved up
+  int windowRows_ = kScreenRows;
   std::deque<Key> keys_;
 };
 

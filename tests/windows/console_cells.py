@@ -7,9 +7,11 @@ colour: light grey in front, black behind. Otherwise captures and screen
 files are read as tests/terminal/cells.py reads them.
 
 Commands (exit status 0 when the check holds, 1 when not, 2 on bad use):
-  compare SCREENFILE CAPTURE   the 25 rows cell by cell, no blinking, no
-                               other attribute
-  blank CAPTURE                every cell a blank, light grey on black
+  compare SCREENFILE CAPTURE [ROWS]  cell by cell, no blinking, no other
+                                     attribute; ROWS names the screen rows
+                                     the pane's rows show, as cells.py takes
+                                     them ("1-23,25"); all 25 by default
+  blank CAPTURE                      every cell a blank, light grey on black
 """
 
 import os
@@ -28,17 +30,19 @@ def pc_cell(cell):
     return cell.ch, digit(fg), digit(bg), cell.blink or bool(cell.other)
 
 
-def compare(screen_path, capture_path):
+def compare(screen_path, capture_path, rows=str(ROWS)):
     expected = cells.read_screen_file(screen_path)
-    grid = cells.parse_capture(cells.read(capture_path), ROWS)
+    shown = cells.screen_rows(rows)
+    grid = cells.parse_capture(cells.read(capture_path), len(shown))
     differences = []
-    for r in range(ROWS):
+    for r, screen_row in enumerate(shown):
         for c in range(cells.COLUMNS):
             ch, fg, bg, styled = pc_cell(grid[r][c])
-            want = (expected["text"][r][c], expected["fg"][r][c], expected["bg"][r][c])
+            e = screen_row - 1
+            want = (expected["text"][e][c], expected["fg"][e][c], expected["bg"][e][c])
             if (ch, fg, bg) != want or styled:
-                differences.append("row %d col %d: expected %s, got %s%s" % (
-                    r + 1, c + 1, cells.describe(*want), cells.describe(ch, fg, bg),
+                differences.append("row %d col %d (screen row %d): expected %s, got %s%s" % (
+                    r + 1, c + 1, screen_row, cells.describe(*want), cells.describe(ch, fg, bg),
                     " (styled)" if styled else ""))
     if differences:
         print("  %d cells differ from %s:" % (len(differences), screen_path))
@@ -59,8 +63,8 @@ def blank(capture_path):
 
 def main(argv):
     try:
-        if len(argv) == 4 and argv[1] == "compare":
-            return compare(argv[2], argv[3])
+        if len(argv) in (4, 5) and argv[1] == "compare":
+            return compare(*argv[2:])
         if len(argv) == 3 and argv[1] == "blank":
             return blank(argv[2])
     except (IndexError, ValueError) as error:

@@ -2,7 +2,8 @@
 # Screen-mode runs of korviden.exe under wine, in a real terminal emulator
 # (tmux), whose console wine shows on the terminal: the screen while the
 # countdown shows 6, cell by cell against tests/terminal/expected/
-# countdown6.txt (the Linux build's screen); the cursor hidden meanwhile;
+# countdown6.txt (the Linux build's screen), also in a 24-row window; the
+# cursor hidden meanwhile;
 # and after every kind of ending (the countdown run out or cut short by a
 # key, ESC, Ctrl-C) the exit status and the console given back: the screen
 # as it was before the run (blank here) with the cursor visible. An
@@ -80,16 +81,17 @@ tm() { tmux -u -L "$socket" "$@"; }
 shows() { tm capture-pane -p | grep -qF -- "$1"; }
 ended() { [ -e "$run/status" ]; }
 
-# start_run NAME BBSDIR: korviden.exe PELLMORE in an 80x25 pane, standard
-# output into a file; the pane stays after the run.
+# start_run NAME BBSDIR [ROWS]: korviden.exe PELLMORE in a pane of 80
+# columns and 25 (or ROWS) rows, standard output into a file; the pane stays
+# after the run.
 start_run() {
-  local name=$1 bbs=$2
+  local name=$1 bbs=$2 rows=${3:-25}
   run=$work/$name
   socket=korviden-wine-$$-${name// /-}
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
   sockets+=("$socket")
-  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$run" \
+  tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y "$rows" -c "$run" \
     "KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' PELLMORE \
        >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'; \
        exec sleep 120"
@@ -164,6 +166,18 @@ check "standard output holds only the title line with CR LF" cmp "$work/title_li
 for n in 1 2 3 5 6 8; do
   [ -f "$run/$n.HDR" ] || fail "the screen run wrote $n.HDR"
 done
+end_run
+
+# ---- 24 rows: rows 1 to 23 of the screen, then the status line on the
+# window's last row, as on a terminal
+
+start_run rows24 "$demo" 24
+if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 20000; then
+  check "24 rows: rows 1 to 23, then the status line on row 24, cell by cell" \
+    "${cells[@]}" compare "$expected_screen" "$run/countdown6.capture" 1-23,25
+else
+  fail "24 rows: countdown 6 shown"
+fi
 end_run
 
 # ---- a key ends the countdown; ESC and Ctrl-C end the run
