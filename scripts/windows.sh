@@ -48,4 +48,4 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"

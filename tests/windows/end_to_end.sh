@@ -111,6 +111,8 @@ run_both usage "$demo"
 sed -i 's/^Available memory: [0-9]* bytes, a max. of [0-9]* /Available memory: N bytes, a max. of N /' \
   "$work/usage/linux.out" "$work/usage/windows.out"
 compare_runs usage
+run_both help "$demo" --help
+run_both version "$demo" --version
 run_both "lower-case name, upper-case switch" "$demo" Pellmore /Q
 run_both "too many arguments" "$demo" a b c d -q
 
