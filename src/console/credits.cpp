@@ -26,7 +26,7 @@ constexpr CreditLine kCreditLines[] = {
     {19, "How to build and run it:"},
     {18, ""},
     {17, "Source: the KORVIDEN git repository"},
-    {16, "C++20, rebuilt for Linux terminals"},
+    {16, "C++20, for Linux and Windows consoles"},
     {15, "Area headers for BBS file lists"},
     {14, "The KORVIDEN project"},
     {13, ""},

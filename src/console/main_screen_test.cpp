@@ -49,10 +49,10 @@ class MainScreenTest : public testing::TestWithParam<bool> {
 
 TEST_P(MainScreenTest, TitleBoxHoldsTitleAndNotice) {
   EXPECT_TRUE(Painted(screen, 1, 1, "\xDA" + Cells(196, 78) + "\xBF", p.TitleColors));
-  // 14 + 21 + 41 characters between the two blanks at the ends.
+  // 14 + 18 + 44 characters between the two blanks at the ends.
   EXPECT_TRUE(Painted(screen, 2, 1,
-                      "\xB3 KorVIDEN v2.03" + std::string(21, ' ') +
-                          "File area header maker, rebuilt for Linux \xB3",
+                      "\xB3 KorVIDEN v2.03" + std::string(18, ' ') +
+                          "File area header maker for Linux and Windows \xB3",
                       p.TitleColors));
   EXPECT_TRUE(Painted(screen, 3, 1, "\xC0" + Cells(196, 78) + "\xD9", p.TitleColors));
   EXPECT_FALSE(screen.Image().cursorVisible);

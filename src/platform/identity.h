@@ -15,7 +15,7 @@ inline constexpr std::string_view kProgramTitle = "KorVIDEN v2.03";
 
 /// The maker's notice, right of the title in the title box and in the
 /// start-up line.
-inline constexpr std::string_view kMakerNotice = "File area header maker, rebuilt for Linux";
+inline constexpr std::string_view kMakerNotice = "File area header maker for Linux and Windows";
 
 /// The maker's contact line, at the right end of the status line.
 inline constexpr std::string_view kMakerContact = "README.md tells the rest";

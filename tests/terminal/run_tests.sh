@@ -31,7 +31,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/cells.py")
 expected_screen=$here/expected/countdown6.txt
-title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
+title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")

@@ -33,7 +33,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/console_cells.py")
 expected_screen=$root/tests/terminal/expected/countdown6.txt
-title_line='KorVIDEN v2.03, File area header maker, rebuilt for Linux'
+title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
 interrupted=58  # STATUS_CONTROL_C_EXIT's low byte
 unset TMUX
 
