@@ -108,6 +108,14 @@ cp "$bbs/PELLMORE.CFG" "$lower/MYLIST.CFG"
 check "config found in any case" [ $? = 0 ]
 check "headers from a lower-case BBS" cmp -s "$lower/1.HDR" "$bbs/1.HDR"
 
+# A name with an empty extension: MYLIST. is the file mylist, as on DOS.
+dotted=$work/dotted
+mkdir -p "$dotted"
+cp "$bbs/PELLMORE.CFG" "$dotted/mylist"
+(cd "$dotted" && KORVIDEN_DRIVE_C="$bbs" "$korviden" MYLIST. -q </dev/null >"$work/out" 2>&1)
+check "MYLIST. reads the file mylist" [ $? = 0 -a -f "$dotted/1.HDR" ]
+check "MYLIST. gives the same headers" cmp -s "$dotted/1.HDR" "$bbs/1.HDR"
+
 # A drive letter other than C:, mapped by KORVIDEN_DRIVE_D; an unmapped
 # drive is a path that does not exist.
 drive=$work/drive

@@ -52,6 +52,22 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
+std::optional<std::string> WithoutEmptyExtension(std::string_view component) {
+  if (!component.ends_with('.')) return std::nullopt;
+  component.remove_suffix(1);
+  // Dots alone name no file; "..." must not turn into "..".
+  if (component.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
+  return std::string(component);
+}
+
+DosError AsOpenToReadError(DosError error) {
+  if (error.ok() || error == kPathNotFound || error == kSharingViolation ||
+      error == kAccessDenied) {
+    return error;
+  }
+  return DosError(kFileNotFound.number(), error.cause());
+}
+
 DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts) {
   parts->components.clear();
   if (name.find('\0') != std::string_view::npos) return kBadFileName;

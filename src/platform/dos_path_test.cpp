@@ -52,6 +52,16 @@ TEST(SplitDosName, TakesNamesApartTheDosWay) {
   }
 }
 
+TEST(WithoutEmptyExtension, DropsOneTrailingDot) {
+  EXPECT_EQ(WithoutEmptyExtension("MYLIST."), "MYLIST");
+  EXPECT_EQ(WithoutEmptyExtension("A.B."), "A.B");
+  EXPECT_EQ(WithoutEmptyExtension("A.."), "A.");
+  EXPECT_EQ(WithoutEmptyExtension("MYLIST"), std::nullopt);
+  EXPECT_EQ(WithoutEmptyExtension("A.CFG"), std::nullopt);
+  EXPECT_EQ(WithoutEmptyExtension("..."), std::nullopt);  // never the parent
+  EXPECT_EQ(WithoutEmptyExtension("."), std::nullopt);
+}
+
 TEST(AsciiUpper, RaisesOnlyAsciiLetters) {
   EXPECT_EQ(AsciiUpper("12.hdr"), "12.HDR");
   EXPECT_EQ(AsciiUpper("a-z_\x81\xe9"), "A-Z_\x81\xe9");

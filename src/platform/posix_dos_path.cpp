@@ -62,6 +62,14 @@ NameLocation DosPathResolver::Locate(std::string_view dosName) {
 
 DosError DosPathResolver::FindDirectory(const std::string& parent, const std::string& component,
                                         std::string* found) {
+  const DosError error = FindDirectorySpelling(parent, component, found);
+  if (error != kPathNotFound) return error;
+  const std::optional<std::string> bare = WithoutEmptyExtension(component);
+  return bare ? FindDirectorySpelling(parent, *bare, found) : error;
+}
+
+DosError DosPathResolver::FindDirectorySpelling(const std::string& parent,
+                                                const std::string& component, std::string* found) {
   struct stat status;
   const std::string exact = JoinHostPath(parent, component);
   int error = ENOTDIR;

@@ -2,7 +2,10 @@
 //
 // Each component of a name (dos_path.h) is found without regard to case:
 // the spelling given first, by one system call, then among the directory's
-// entries through an index of upper-cased names. A directory is read once;
+// entries through an index of upper-cased names. A directory component
+// ending in "." that is not found so is then looked for without the dot, as
+// DOS reads "BBS." as "BBS", a name with an empty extension (the platform
+// does the same for the last component of a file it opens). A directory is read once;
 // the index then follows the changes reported to it and is read again only
 // when the directory's modification time shows that somebody else changed
 // it. So a pass over many names in one directory stays linear.
@@ -66,6 +69,8 @@ class DosPathResolver {
   void Forget(DirectoryIndex* index, const std::string& name);
   DosError FindDirectory(const std::string& parent, const std::string& component,
                          std::string* found);
+  DosError FindDirectorySpelling(const std::string& parent, const std::string& component,
+                                 std::string* found);
 
   DriveMap drives_;
   std::map<DirectoryKey, DirectoryIndex> indexes_;

@@ -34,6 +34,8 @@ class ResolverTest : public ::testing::Test {
 TEST_F(ResolverTest, FindsDirectoriesInAnyCase) {
   MakeDirectory("Area/Sub");
   MakeFile("Area/plain");
+  MakeDirectory("Dotted./Inner");
+  MakeDirectory("dotted/Other");
   struct Case {
     std::string name;
     DosError error;
@@ -47,6 +49,13 @@ TEST_F(ResolverTest, FindsDirectoriesInAnyCase) {
       {"R:\\NONE\\X", kPathNotFound, "", ""},
       {"R:\\AREA\\PLAIN\\X", kPathNotFound, "", ""},  // a file is no directory
       {"R:\\AREA\\NONE\\DEEPER\\X", kPathNotFound, "", ""},
+      // An empty extension: the exact name first, then the name without it.
+      {"R:\\AREA.\\SUB.\\X", kNoError, "/Area/Sub", "X"},
+      {"R:\\DOTTED.\\INNER\\X", kNoError, "/Dotted./Inner", "X"},
+      {"R:\\DOTTED\\OTHER\\X", kNoError, "/dotted/Other", "X"},
+      {"R:\\DOTTED.\\OTHER\\X", kPathNotFound, "", ""},
+      {"R:\\AREA..\\X", kPathNotFound, "", ""},
+      {"R:\\AREA\\PLAIN.\\X", kPathNotFound, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

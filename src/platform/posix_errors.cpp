@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/dos_path.h"
+
 namespace korviden {
 
 namespace {
@@ -40,14 +42,15 @@ int DosNumber(int error, FileAction action) {
     case ELOOP:
       return kBadFileName.number();
     default:
-      return (action == FileAction::kReading ? kFileNotFound : kAccessDenied).number();
+      return (action == FileAction::kWriting ? kAccessDenied : kFileNotFound).number();
   }
 }
 
 }  // namespace
 
 DosError PosixError(int error, FileAction action) {
-  return DosError(DosNumber(error, action), error);
+  const DosError mapped(DosNumber(error, action), error);
+  return action == FileAction::kOpeningToRead ? AsOpenToReadError(mapped) : mapped;
 }
 
 }  // namespace korviden

@@ -142,27 +142,35 @@ DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   *fd = open(file.Path().c_str(), kFlags);
   if (*fd >= 0) return kNoError;
-  if (errno != ENOENT) return PosixError(errno, FileAction::kReading);
+  if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
   for (const std::string& variant : resolver_.CaseVariants(file)) {
     *fd = open(JoinHostPath(file.directory, variant).c_str(), kFlags);
     if (*fd >= 0) return kNoError;
-    if (errno != ENOENT) return PosixError(errno, FileAction::kReading);
+    if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
     resolver_.NoteMissing(file.directory, variant);
   }
   return NotFound(file.directory);
 }
 
+// "MYLIST." is the file MYLIST to DOS, unless a file of the exact name is there.
+DosError PosixPlatform::OpenExisting(const HostName& file, int* fd) {
+  const DosError error = OpenFirstSpelling(file, fd);
+  if (error != kFileNotFound) return error;
+  const std::optional<std::string> bare = WithoutEmptyExtension(file.name);
+  return bare ? OpenFirstSpelling(HostName{file.directory, *bare}, fd) : error;
+}
+
 DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
   justDeleted_.clear();
   HostName host;
-  if (DosError error = resolver_.Resolve(name, &host)) return error;
+  if (DosError error = resolver_.Resolve(name, &host)) return AsOpenToReadError(error);
   int fd = -1;
-  if (DosError error = OpenFirstSpelling(host, &fd)) return error;
+  if (DosError error = OpenExisting(host, &fd)) return error;
   struct stat status;
   if (fstat(fd, &status) != 0) {
     const int error = errno;
     close(fd);
-    return PosixError(error, FileAction::kReading);
+    return PosixError(error, FileAction::kOpeningToRead);
   }
   // Directories, FIFOs and sockets cannot be read at a position.
   const bool readable =

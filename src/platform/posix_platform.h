@@ -73,6 +73,7 @@ class PosixPlatform : public Platform {
   Terminal& TheTerminal();
   FileId Register(int fd, bool writing);
   DosError OpenFirstSpelling(const HostName& file, int* fd);
+  DosError OpenExisting(const HostName& file, int* fd);
 
   DosPathResolver resolver_;
   std::map<FileId, OpenFile> files_;

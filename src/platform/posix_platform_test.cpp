@@ -98,6 +98,13 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
   MakeFile("Sub/Deep/Note.txt", "deep");
   MakeDirectory("plain");
   MakeFile("notadir", "x");
+  MakeFile("mylist", "bare");
+  MakeFile("Both.", "dotted");
+  MakeFile("both", "bare");
+  MakeDirectory("DotDir");
+  MakeFile("DotDir/In.Txt", "in");
+  ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
+  const std::string tooLong(300, 'N');
   const std::string here = std::filesystem::path(root_).filename();
   struct Case {
     std::string name;
@@ -128,6 +135,20 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
       {"plain", kAccessDenied, ""},
       {"sub\\", kAccessDenied, ""},
       {"d:\\", kAccessDenied, ""},
+      // An empty extension: the exact name first (in any case), then the
+      // name without the dot; for directories too.
+      {"MYLIST.", kNoError, "bare"},
+      {"BOTH.", kNoError, "dotted"},
+      {"dotdir.\\in.txt", kNoError, "in"},
+      {"D:\\SUB.\\DEEP.\\NOTE.TXT", kNoError, "deep"},
+      {"mylist..", kFileNotFound, ""},
+      {"missing.", kFileNotFound, ""},
+      {"nodir.\\top.dat", kPathNotFound, ""},
+      // Any failure of an open for reading that none of 76, 70, 75 names.
+      {"loop", kFileNotFound, ""},
+      {tooLong, kFileNotFound, ""},
+      {tooLong + "\\top.dat", kFileNotFound, ""},
+      {std::string("top\0.dat", 8), kFileNotFound, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,22 +404,67 @@ TEST_F(PosixPlatformTest, EnvironmentComesFromGetenv) {
 TEST(PosixError, MapsErrnoToDosNumbers) {
   struct Case {
     int error;
+    int opening;  // opening a file for reading
     int reading;
-    int writing;
+    int writing;  // creating, writing, deleting
   } const cases[] = {
-      {ENOENT, 53, 53},       {ENOTDIR, 76, 76}, {EACCES, 75, 75}, {EPERM, 75, 75},
-      {EROFS, 75, 75},        {EISDIR, 75, 75},  {EAGAIN, 70, 70}, {EWOULDBLOCK, 70, 70},
-      {ETXTBSY, 70, 70},      {EBUSY, 70, 70},   {ENOSPC, 61, 61}, {EDQUOT, 61, 61},
-      {EFBIG, 61, 61},        {EIO, 57, 57},     {EMFILE, 67, 67}, {ENFILE, 67, 67},
-      {ENAMETOOLONG, 64, 64}, {EINVAL, 64, 64},  {ELOOP, 64, 64},  {ENXIO, 53, 75},
-      {ENOMEM, 53, 75},       {0, 0, 0},
+      {ENOENT, 53, 53, 53},
+      {ENOTDIR, 76, 76, 76},
+      {EACCES, 75, 75, 75},
+      {EPERM, 75, 75, 75},
+      {EROFS, 75, 75, 75},
+      {EISDIR, 75, 75, 75},
+      {EAGAIN, 70, 70, 70},
+      {EWOULDBLOCK, 70, 70, 70},
+      {ETXTBSY, 70, 70, 70},
+      {EBUSY, 70, 70, 70},
+      {ENOSPC, 53, 61, 61},
+      {EDQUOT, 53, 61, 61},
+      {EFBIG, 53, 61, 61},
+      {EIO, 53, 57, 57},
+      {EMFILE, 53, 67, 67},
+      {ENFILE, 53, 67, 67},
+      {ENAMETOOLONG, 53, 64, 64},
+      {EINVAL, 53, 64, 64},
+      {ELOOP, 53, 64, 64},
+      {ENXIO, 53, 53, 75},
+      {ENOMEM, 53, 53, 75},
+      {EOVERFLOW, 53, 53, 75},
+      {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
+    EXPECT_EQ(PosixError(c.error, FileAction::kOpeningToRead).number(), c.opening);
     EXPECT_EQ(PosixError(c.error, FileAction::kReading).number(), c.reading);
     EXPECT_EQ(PosixError(c.error, FileAction::kWriting).number(), c.writing);
-    EXPECT_EQ(PosixError(c.error, FileAction::kReading).cause(), c.error);
+    EXPECT_EQ(PosixError(c.error, FileAction::kOpeningToRead).cause(), c.error);
+    EXPECT_EQ(PosixError(c.error, FileAction::kWriting).cause(), c.error);
   }
+  // What resolving a name met on the way to an open for reading.
+  EXPECT_EQ(AsOpenToReadError(kBadFileName).number(), 53);
+  EXPECT_EQ(AsOpenToReadError(DosError(64, ELOOP)).cause(), ELOOP);
+  EXPECT_EQ(AsOpenToReadError(kPathNotFound).number(), 76);
+  EXPECT_EQ(AsOpenToReadError(kNoError).number(), 0);
+}
+
+// With no file handle left, an open for reading is 53 and a create keeps 67.
+TEST_F(PosixPlatformTest, NoFileHandleLeft) {
+  MakeFile("top.dat", "top");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> held;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  FileId file;
+  const DosError opening = platform_.OpenRead("top.dat", &file);
+  const DosError creating = platform_.CreateReplacing("new.hdr", &file);
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(opening.number(), 53);
+  EXPECT_EQ(opening.cause(), EMFILE);
+  EXPECT_EQ(creating.number(), 67);
 }
 
 TEST(FreeMemory, IsTheSmallestRoomLeftAndCapped) {

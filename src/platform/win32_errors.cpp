@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/dos_path.h"
+
 namespace korviden {
 
 namespace {
@@ -63,12 +65,9 @@ DosError TableRow(uint32_t error) {
 DosError Win32Error(uint32_t error, Win32Action action) {
   if (error == ERROR_SUCCESS) return kNoError;
   DosError row = TableRow(error);
-  if (action == Win32Action::kOpeningForReading && row != kPathNotFound &&
-      row != kSharingViolation && row != kAccessDenied) {
-    row = kFileNotFound;
-  }
   if (row.ok()) row = action == Win32Action::kWriting ? kAccessDenied : kFileNotFound;
-  return DosError(row.number(), static_cast<int>(error));
+  row = DosError(row.number(), static_cast<int>(error));
+  return action == Win32Action::kOpeningForReading ? AsOpenToReadError(row) : row;
 }
 
 }  // namespace korviden

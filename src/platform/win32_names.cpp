@@ -59,6 +59,20 @@ std::wstring StartDirectory(const DosNameParts& parts, size_t* climbed) {
   return FullPath(start);
 }
 
+// A directory component as it is found: "BBS." is the directory BBS, an
+// empty extension, unless a directory of the exact name is there. The
+// extended-length form keeps the dot, so the system would not drop it.
+std::wstring DirectorySpelling(const std::wstring& parent, const std::string& component) {
+  const std::wstring exact = WideFromCp437(component);
+  const std::optional<std::string> bare = WithoutEmptyExtension(component);
+  if (!bare) return exact;
+  const DWORD attributes = GetFileAttributesW(ExtendedForm(parent + exact).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return exact;
+  }
+  return WideFromCp437(*bare);
+}
+
 }  // namespace
 
 DriveMap Win32Drives() {
@@ -90,7 +104,9 @@ DosError Win32Names::Resolve(std::string_view dosName, std::wstring* path) {
   if (full.empty()) return Win32Error(GetLastError(), Win32Action::kReading);
   for (size_t i = climbed; i < parts.components.size(); ++i) {
     if (full.back() != L'\\') full += L'\\';
-    full += WideFromCp437(parts.components[i]);
+    const bool last = i + 1 == parts.components.size();
+    full +=
+        last ? WideFromCp437(parts.components[i]) : DirectorySpelling(full, parts.components[i]);
   }
   *path = ExtendedForm(full);
   return kNoError;

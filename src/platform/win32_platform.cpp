@@ -105,6 +105,20 @@ int64_t Win32Platform::FreeMemory() {
 
 // --- Files -------------------------------------------------------------------
 
+namespace {
+
+HANDLE OpenExisting(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string_view LastComponent(std::string_view name) {
+  const size_t separator = name.find_last_of("\\/:");
+  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+}  // namespace
+
 FileId Win32Platform::Register(void* handle, bool writing) {
   const FileId id = nextId_++;
   files_[id] = OpenFile{handle, writing, {}};
@@ -113,9 +127,14 @@ FileId Win32Platform::Register(void* handle, bool writing) {
 
 DosError Win32Platform::OpenRead(std::string_view name, FileId* file) {
   std::wstring path;
-  if (DosError error = names_.Resolve(name, &path)) return error;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (DosError error = names_.Resolve(name, &path)) return AsOpenToReadError(error);
+  HANDLE handle = OpenExisting(path);
+  // "MYLIST." is the file MYLIST to DOS, unless a file of the exact name is there.
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+      WithoutEmptyExtension(LastComponent(name))) {
+    path.pop_back();
+    handle = OpenExisting(path);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
   }

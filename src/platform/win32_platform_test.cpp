@@ -134,6 +134,31 @@ TEST_F(Win32PlatformTest, OpensDosNames) {
     EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
     EXPECT_TRUE(bytes == "top" || bytes == "deep") << bytes;
   }
+  // An empty extension: the exact name first, then the name without the dot,
+  // for directories too.
+  MakeFile("mylist", "bare");
+  MakeFile("both", "bare");
+  ASSERT_EQ(WriteWhole("Both.", "dotted"), kNoError);  // the dot kept, as given
+  struct Dotted {
+    const char* name;
+    DosError error;
+    const char* bytes;
+  } const dotted[] = {
+      {"MYLIST.", kNoError, "bare"},
+      {"BOTH.", kNoError, "dotted"},
+      {"area.\\sub.\\file.dat", kNoError, "deep"},
+      {"mylist..", kFileNotFound, ""},
+      {"missing.", kFileNotFound, ""},
+      {"nodir.\\top.dat", kPathNotFound, ""},
+  };
+  for (const Dotted& c : dotted) {
+    SCOPED_TRACE(c.name);
+    bytes.clear();
+    EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  // std::filesystem, which goes by the usual path form, cannot remove it.
+  EXPECT_EQ(platform_.Delete("Both."), kNoError);
   fs::current_path(root_ / "Area" / "Sub");
   EXPECT_EQ(ReadWhole("..\\..\\top.dat", &bytes), kNoError);
   EXPECT_EQ(bytes, "top");
@@ -156,9 +181,9 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
       {"M:\\file.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
       {"dir", kAccessDenied, ERROR_ACCESS_DENIED},
       {"held.dat", kSharingViolation, ERROR_SHARING_VIOLATION},
-      {"Q:\\file.dat", kPathNotFound, 0},    // a drive mapped to nothing
-      {"a:b.dat", kPathNotFound, 0},         // so is A:
-      {"file.dat:stream", kBadFileName, 0},  // no stream inside a file
+      {"Q:\\file.dat", kPathNotFound, 0},     // a drive mapped to nothing
+      {"a:b.dat", kPathNotFound, 0},          // so is A:
+      {"file.dat:stream", kFileNotFound, 0},  // no stream inside a file
       {"nul\\x.dat", kPathNotFound, ERROR_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -172,6 +197,7 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
   EXPECT_EQ(platform_.Delete("missing.dat"), kFileNotFound);
   EXPECT_EQ(platform_.Delete("nodir\\missing.dat"), kPathNotFound);
   EXPECT_EQ(WriteWhole("nodir\\12.HDR", "x"), kPathNotFound);
+  EXPECT_EQ(WriteWhole("12.HDR:stream", "x"), kBadFileName);
   CloseHandle(held);
   EXPECT_FALSE(
       platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading)).empty());
