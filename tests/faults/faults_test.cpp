@@ -649,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"AllFilesDirectory", kAllFiles, Kind::kDirectory, AccessError("ALLFILES.DAT", 75)},
         KindCase{"AllFilesFifo", kAllFiles, Kind::kFifo, AccessError("ALLFILES.DAT", 75)},
         KindCase{"AllFilesSymlinkLoop", kAllFiles, Kind::kSymlinkLoop,
-                 AccessError("ALLFILES.DAT", 64)}),
+                 AccessError("ALLFILES.DAT", 53)}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.label); });
 
 // --- Host files cut short ----------------------------------------------------
@@ -849,14 +849,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 // A directory length byte of 200 over a short directory text takes the zero
-// bytes of the field into the name: no system takes such a name (64).
+// bytes of the field into the name: an open for reading that fails (53).
 TEST_F(FaultTest, DirectoryLengthBeyondItsText) {
   const fs::path root = Install(BaseBbs());
   PatchByte(root / kMakeWild, 130, 200);
   WriteBytes(root / "1.HDR", kOldHeader);
   const Files others = OtherFiles(root);
   FastPosixPlatform platform(root);
-  EXPECT_EQ(RunIn(root, platform), AccessError("ALLFILES.DAT", 64));
+  EXPECT_EQ(RunIn(root, platform), AccessError("ALLFILES.DAT", 53));
   EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", std::string(kOldHeader)}}));
   EXPECT_EQ(OtherFiles(root), others);
 }
