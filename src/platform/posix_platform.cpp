@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/memory.h"
+#include "platform/posix_clock.h"
 #include "platform/posix_errors.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -346,9 +347,7 @@ std::string PosixPlatform::DescribeError(DosError error) {
 // --- Time --------------------------------------------------------------------
 
 uint64_t PosixPlatform::MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  return MonotonicMilliseconds();
 }
 
 void PosixPlatform::SleepUntil(uint64_t deadline) {

@@ -7,22 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 
+#include "platform/posix_clock.h"
 #include "platform/signals.h"
 
 namespace korviden {
 
 namespace {
-
-uint64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
 
 std::string_view Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -30,6 +25,11 @@ std::string_view Environment(const char* name) {
 }
 
 }  // namespace
+
+int PollTimeoutMs(uint64_t deadline, uint64_t now) {
+  if (deadline <= now) return 0;
+  return static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
+}
 
 std::unique_ptr<Terminal> Terminal::Open() {
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -108,7 +108,7 @@ void Terminal::ReadWaitingBytes() {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno != EAGAIN) gone_ = true;
     if (got <= 0) return;
-    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), NowMs());
+    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(got)), MonotonicMilliseconds());
   }
 }
 
@@ -124,16 +124,16 @@ std::optional<Key> Terminal::TakeKey() {
   CatchUpWithSignals(true);
   ReadWaitingBytes();
   for (;;) {
-    const uint64_t now = NowMs();
+    const uint64_t now = MonotonicMilliseconds();
     if (std::optional<Key> key = decoder_.Take(now)) return key;
     if (!decoder_.HasBytes()) return std::nullopt;
     // Bytes that may start a key sequence: the rest of it follows at once
     // or not at all.
     pollfd input{.fd = fd_, .events = POLLIN, .revents = 0};
-    const int ready =
-        raw_ && !gone_ ? poll(&input, 1, static_cast<int>(decoder_.DecideBy() - now)) : 0;
+    const int ready = raw_ && !gone_ ? poll(&input, 1, PollTimeoutMs(decoder_.DecideBy(), now)) : 0;
     if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
-    if (ready == 0 || gone_) return decoder_.Take(std::max(NowMs(), decoder_.DecideBy()));
+    if (ready == 0 || gone_)
+      return decoder_.Take(std::max(MonotonicMilliseconds(), decoder_.DecideBy()));
     if (ready > 0) ReadWaitingBytes();
   }
 }

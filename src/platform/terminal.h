@@ -22,6 +22,10 @@
 
 namespace korviden {
 
+/// The poll() timeout in milliseconds that ends at `deadline`: 0 once it is
+/// reached, and never beyond what an int holds.
+int PollTimeoutMs(uint64_t deadline, uint64_t now);
+
 class Terminal {
  public:
   /// Opens the controlling terminal (/dev/tty), never standard output.
