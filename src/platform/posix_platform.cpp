@@ -388,8 +388,9 @@ void PosixPlatform::WriteStderr(std::string_view bytes) {
 bool PosixPlatform::HasTerminal() {
   return TheTerminal().CanPaint();
 }
+// A question about the display is no reason to take the terminal.
 bool PosixPlatform::IsMonochromeDisplay() {
-  return TheTerminal().IsMonochrome();
+  return EnvironmentTraits().monochrome;
 }
 void PosixPlatform::PresentScreen(const ScreenImage& image) {
   TheTerminal().Present(image);

@@ -19,6 +19,7 @@
 #include "platform/ascii.h"
 #include "platform/memory.h"
 #include "platform/posix_errors.h"
+#include "pty_child.h"
 
 namespace korviden {
 namespace {
@@ -399,6 +400,33 @@ TEST_F(PosixPlatformTest, EnvironmentComesFromGetenv) {
   EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), "node 7");
   unsetenv("KORVIDEN_TEST_VALUE");
   EXPECT_EQ(platform_.GetEnvironment("KORVIDEN_TEST_VALUE"), std::nullopt);
+}
+
+// Asking about the display opens nothing; the terminal's modes change only
+// when keys are wanted, and come back whole.
+TEST(PosixTerminal, QueriesLeaveTheModesAndKeysTakeThem) {
+  const testing::PtyRun run = testing::RunInPseudoTerminal([] {
+    setenv("TERM", "xterm", 1);
+    unsetenv("NO_COLOR");
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    struct termios start, now;
+    tcgetattr(tty, &start);
+    PosixPlatform platform;
+    if (platform.IsMonochromeDisplay()) return 10;
+    if (!platform.HasTerminal()) return 11;
+    tcgetattr(tty, &now);
+    if (!testing::SameModes(start, now)) return 12;
+    setenv("NO_COLOR", "1", 1);
+    if (!platform.IsMonochromeDisplay()) return 13;
+    platform.KeyWaiting();
+    tcgetattr(tty, &now);
+    if ((now.c_lflag & (ICANON | ECHO)) != 0) return 14;
+    platform.RestoreTerminal();
+    tcgetattr(tty, &now);
+    return testing::SameModes(start, now) ? 0 : 15;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 TEST(PosixError, MapsErrnoToDosNumbers) {

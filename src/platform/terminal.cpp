@@ -31,14 +31,17 @@ int PollTimeoutMs(uint64_t deadline, uint64_t now) {
   return static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
 }
 
+TerminalTraits EnvironmentTraits() {
+  return TraitsOf({.term = Environment("TERM"),
+                   .noColor = Environment("NO_COLOR"),
+                   .lcAll = Environment("LC_ALL"),
+                   .lcCtype = Environment("LC_CTYPE"),
+                   .lang = Environment("LANG")});
+}
+
 std::unique_ptr<Terminal> Terminal::Open() {
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  const TerminalTraits traits = TraitsOf({.term = Environment("TERM"),
-                                          .noColor = Environment("NO_COLOR"),
-                                          .lcAll = Environment("LC_ALL"),
-                                          .lcCtype = Environment("LC_CTYPE"),
-                                          .lang = Environment("LANG")});
-  return std::unique_ptr<Terminal>(new Terminal(fd, traits));
+  return std::unique_ptr<Terminal>(new Terminal(fd, EnvironmentTraits()));
 }
 
 Terminal::Terminal(int fd, const TerminalTraits& traits) : fd_(fd), traits_(traits) {
@@ -50,7 +53,6 @@ Terminal::Terminal(int fd, const TerminalTraits& traits) : fd_(fd), traits_(trai
   }
   haveModes_ = true;
   size_ = QuerySize();
-  TakeRawMode();
 }
 
 Terminal::~Terminal() {

@@ -2,9 +2,10 @@
 // screen painted on it.
 //
 // Open never fails: without a terminal every call does nothing and no key
-// ever waits. From Open on the terminal is in non-canonical mode without
-// echo (Ctrl-C and Ctrl-Z still signal); Restore, which the destructor
-// calls too, puts back the modes, the attributes, auto-wrap and the cursor.
+// ever waits. Opening changes nothing; from the first key call or frame on
+// the terminal is in non-canonical mode without echo (Ctrl-C and Ctrl-Z
+// still signal). Restore, which the destructor calls too, puts back the
+// modes, the attributes, auto-wrap and the cursor.
 // The terminal belongs to whoever is in its foreground: while the program
 // runs in the background nothing is read, written or changed, and it is all
 // taken back, with a whole repaint, once the program is in front again.
@@ -22,6 +23,9 @@
 
 namespace korviden {
 
+/// What TERM, NO_COLOR and the locale say of the terminal; nothing is opened.
+TerminalTraits EnvironmentTraits();
+
 /// The poll() timeout in milliseconds that ends at `deadline`: 0 once it is
 /// reached, and never beyond what an int holds.
 int PollTimeoutMs(uint64_t deadline, uint64_t now);
@@ -36,8 +40,6 @@ class Terminal {
 
   /// True when there is a terminal that can place the cursor.
   bool CanPaint() const { return fd_ >= 0 && traits_.canPaint; }
-  /// True when the display shows no colour (see TraitsOf).
-  bool IsMonochrome() const { return traits_.monochrome; }
 
   /// True when a key is waiting; nothing is taken.
   bool KeyWaiting();
