@@ -94,10 +94,11 @@ DosError DosPathResolver::FindDirectorySpelling(const std::string& parent,
   return kPathNotFound;
 }
 
-std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file) {
+std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file, Look look) {
   std::vector<std::string> variants;
   if (file.name.empty() || file.name == "..") return variants;
-  DirectoryIndex* index = FreshIndex(file.directory);
+  DirectoryIndex* index = look == Look::kAsLastLookedAt ? KnownIndex(file.directory) : nullptr;
+  if (index == nullptr) index = FreshIndex(file.directory);
   if (index == nullptr) return variants;
   auto it = index->namesByUpper.find(AsciiUpper(file.name));
   if (it == index->namesByUpper.end()) return variants;
@@ -145,6 +146,7 @@ void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
 // look goes unseen until the directory changes again.
 DosPathResolver::DirectoryIndex* DosPathResolver::FreshIndex(const std::string& directory) {
   struct stat status;
+  ++directoryLooks_;
   if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
   const DirectoryKey key{status.st_dev, status.st_ino};
   keysByPath_[directory] = key;

@@ -39,9 +39,14 @@ class DosPathResolver {
   /// drive letter when the name's drive maps to no directory.
   NameLocation Locate(std::string_view dosName);
 
+  /// How a lookup sees the directory: as it is now (a look at its time, and
+  /// a read when somebody else changed it), or as the last look saw it with
+  /// the changes reported since.
+  enum class Look { kFresh, kAsLastLookedAt };
+
   /// The entries of the file's directory that equal its name but for case,
   /// the spelling given excluded, in name order.
-  std::vector<std::string> CaseVariants(const HostName& file);
+  std::vector<std::string> CaseVariants(const HostName& file, Look look = Look::kFresh);
 
   /// The platform created `file` under the name as given.
   void NoteCreated(const HostName& file);
@@ -52,6 +57,9 @@ class DosPathResolver {
 
   /// How many times a directory was read to build an index.
   int DirectoryReads() const { return directoryReads_; }
+  /// How many times a directory's time was taken to see whether its index
+  /// is still good.
+  int DirectoryLooks() const { return directoryLooks_; }
 
  private:
   struct DirectoryIndex {
@@ -76,6 +84,7 @@ class DosPathResolver {
   std::map<DirectoryKey, DirectoryIndex> indexes_;
   std::unordered_map<std::string, DirectoryKey> keysByPath_;  ///< as last looked at
   int directoryReads_ = 0;
+  int directoryLooks_ = 0;
 };
 
 }  // namespace korviden

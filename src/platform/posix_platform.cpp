@@ -22,8 +22,8 @@ namespace korviden {
 
 namespace {
 
-// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
-// system in one write at Close.
+// Written bytes are gathered up to this many, so that a small file reaches
+// the system in one write at Close.
 constexpr size_t kWriteBufferBytes = 4096;
 
 // A signal that arrives just before a sleep begins is noticed after at most
@@ -138,13 +138,29 @@ FileId PosixPlatform::Register(int fd, bool writing) {
   return id;
 }
 
+// A name change (a create or a delete) right after another file operation
+// in the same directory takes that operation's look at the directory: only
+// a few instructions of the program ran between them, and another program's
+// change in that moment could as well have come just after the look. A look
+// serves only the operation right after it, so that every other operation
+// looks afresh; an open always does, to see files that have just arrived.
+std::vector<std::string> PosixPlatform::CaseVariants(const HostName& file, NameUse use) {
+  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
+      operation_ - lookOperation_ == 1) {
+    return resolver_.CaseVariants(file, DosPathResolver::Look::kAsLastLookedAt);
+  }
+  lookOperation_ = operation_;
+  lookDirectory_ = file.directory;
+  return resolver_.CaseVariants(file);
+}
+
 // The name as given, else the first of its case variants that opens.
 DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   *fd = open(file.Path().c_str(), kFlags);
   if (*fd >= 0) return kNoError;
   if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
-  for (const std::string& variant : resolver_.CaseVariants(file)) {
+  for (const std::string& variant : CaseVariants(file, NameUse::kOpening)) {
     *fd = open(JoinHostPath(file.directory, variant).c_str(), kFlags);
     if (*fd >= 0) return kNoError;
     if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
@@ -162,7 +178,7 @@ DosError PosixPlatform::OpenExisting(const HostName& file, int* fd) {
 }
 
 DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
-  justDeleted_.clear();
+  BeginFileOperation();
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return AsOpenToReadError(error);
   int fd = -1;
@@ -186,6 +202,7 @@ DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
 
 DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
                                size_t* got) {
+  BeginFileOperation();
   *got = 0;
   auto it = files_.find(file);
   if (it == files_.end() || it->second.writing) return kAccessDenied;
@@ -204,16 +221,14 @@ DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_
 }
 
 DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
+  BeginFileOperation();
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // One file per name, whatever the case: an old "12.hdr" goes before
-  // "12.HDR" is made. A directory of such a name is no file and stays. When
-  // the name was deleted by the call just before (the area pass deletes
-  // every header before it writes it), its variants went with it.
-  const bool variantsGone = justDeleted_ == host.Path();
-  justDeleted_.clear();
-  for (const std::string& variant :
-       variantsGone ? std::vector<std::string>() : resolver_.CaseVariants(host)) {
+  // "12.HDR" is made. A directory of such a name is no file and stays. After
+  // the platform's own deletion of the name this costs no directory read:
+  // the case index knows what the platform changed.
+  for (const std::string& variant : CaseVariants(host, NameUse::kChanging)) {
     const std::string path = JoinHostPath(host.directory, variant);
     if (IsDirectory(path)) continue;
     if (unlink(path.c_str()) == 0) {
@@ -224,11 +239,10 @@ DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
       return PosixError(errno, FileAction::kWriting);
     }
   }
-  // A header is written only into a file of its own: a link under its name
-  // (left when the old header could not be deleted) is not followed, and a
-  // file with other names is not cut short, so no host file is ever changed.
-  // The usual case is a name just deleted: made new with O_EXCL, the file is
-  // known to be ours and empty, and needs no further look.
+  // The new file is a file of its own: a link under the name is not
+  // followed, and a file with other names is not cut short, so no other file
+  // is ever changed through it. Where no file of the name is left, O_EXCL
+  // makes it new, which proves it ours and empty without a further look.
   const std::string path = host.Path();
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_EXCL, 0666);
@@ -255,6 +269,7 @@ DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
 }
 
 DosError PosixPlatform::Write(FileId file, std::string_view bytes) {
+  BeginFileOperation();
   auto it = files_.find(file);
   if (it == files_.end() || !it->second.writing) return kAccessDenied;
   OpenFile& entry = it->second;
@@ -272,6 +287,7 @@ DosError PosixPlatform::Write(FileId file, std::string_view bytes) {
 }
 
 DosError PosixPlatform::Close(FileId file) {
+  BeginFileOperation();
   auto it = files_.find(file);
   if (it == files_.end()) return kNoError;
   OpenFile entry = std::move(it->second);
@@ -289,12 +305,12 @@ void PosixPlatform::CloseAllFiles() {
 }
 
 DosError PosixPlatform::Delete(std::string_view name) {
-  justDeleted_.clear();
+  BeginFileOperation();
   HostName host;
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
   // can still tell the platform's own changes from anybody else's.
-  const std::vector<std::string> variants = resolver_.CaseVariants(host);
+  const std::vector<std::string> variants = CaseVariants(host, NameUse::kChanging);
   bool deleted = false;
   bool directoryMet = false;  // a directory of the name is no file, and stays
   DosError failure = kNoError;
@@ -320,7 +336,6 @@ DosError PosixPlatform::Delete(std::string_view name) {
     }
   }
   if (failure != kNoError) return failure;
-  justDeleted_ = host.Path();
   if (deleted) return kNoError;
   return directoryMet ? kAccessDenied : NotFound(host.directory);
 }

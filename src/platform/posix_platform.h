@@ -62,6 +62,8 @@ class PosixPlatform : public Platform {
 
   /// How many times a directory was read to find a name by case.
   int DirectoryReads() const { return resolver_.DirectoryReads(); }
+  /// How many times a directory's time was taken to keep that index fresh.
+  int DirectoryLooks() const { return resolver_.DirectoryLooks(); }
 
  private:
   struct OpenFile {
@@ -74,12 +76,18 @@ class PosixPlatform : public Platform {
   FileId Register(int fd, bool writing);
   DosError OpenFirstSpelling(const HostName& file, int* fd);
   DosError OpenExisting(const HostName& file, int* fd);
+  enum class NameUse { kOpening, kChanging };
+
+  void BeginFileOperation() { ++operation_; }
+  std::vector<std::string> CaseVariants(const HostName& file, NameUse use);
 
   DosPathResolver resolver_;
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;
   std::unique_ptr<Terminal> terminal_;  ///< opened at the first use
-  std::string justDeleted_;  ///< the file the last call deleted, every case variant with it
+  uint64_t operation_ = 0;              ///< file operations begun so far
+  uint64_t lookOperation_ = 0;          ///< the operation that last looked at a directory
+  std::string lookDirectory_;           ///< the directory it looked at
 };
 
 }  // namespace korviden

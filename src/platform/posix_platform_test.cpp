@@ -241,6 +241,9 @@ TEST_F(PosixPlatformTest, CreateReplacingNeverWritesThroughAnotherNameOfAFile) {
 
 // The area pass deletes and writes thousands of names in one directory: the
 // directory must be read once, not once per name.
+// Deleting every header and writing some anew reads the directory once,
+// and looks at its time once per name: a create right after a delete shares
+// the delete's look.
 TEST_F(PosixPlatformTest, AreaPassReadsTheDirectoryOnce) {
   constexpr int kAreas = 3000;
   for (int area = 1; area <= kAreas; area += 3) MakeFile(std::to_string(area) + ".hdr", "old");
@@ -254,6 +257,7 @@ TEST_F(PosixPlatformTest, AreaPassReadsTheDirectoryOnce) {
     }
   }
   EXPECT_EQ(platform_.DirectoryReads(), 1);
+  EXPECT_EQ(platform_.DirectoryLooks(), kAreas);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(), expected);
 }
