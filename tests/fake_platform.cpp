@@ -18,6 +18,11 @@ std::string ParentOf(const std::string& key) {
 
 FakePlatform::FakePlatform() {
   directories_.insert("");
+  // Room for what a run writes to standard error and for its trace, so
+  // that neither writing those lines nor giving the terminal back needs
+  // memory, as on a real platform.
+  stderr_.reserve(4096);
+  trace_.reserve(4096);
 }
 
 std::string FakePlatform::Normalize(std::string_view name) {
@@ -263,8 +268,19 @@ int FakePlatform::PendingSignal() {
   return 0;
 }
 
+// The signal stays pending, as it would for a process that really dies: an
+// ending that catches whatever is thrown still sees it.
+// Never fails, as a real restore needs no memory; the trace may lack it
+// when memory is gone.
+void FakePlatform::RestoreTerminal() {
+  ++restoreCount_;
+  try {
+    trace_.push_back("restore");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void FakePlatform::DieBySignal(int signal) {
-  signals_.clear();
   throw FakeSignalDeath{signal};
 }
 

@@ -106,10 +106,7 @@ class FakePlatform : public Platform {
   bool HasTerminal() override { return hasTerminal_; }
   bool IsMonochromeDisplay() override { return monochrome_; }
   void PresentScreen(const ScreenImage& image) override;
-  void RestoreTerminal() override {
-    ++restoreCount_;
-    trace_.push_back("restore");
-  }
+  void RestoreTerminal() override;
   int PendingSignal() override;
   [[noreturn]] void DieBySignal(int signal) override;
 

@@ -1,10 +1,18 @@
-// The free-memory figure: how many bytes this process can still allocate.
+// Memory: the free-memory figure, and what happens when memory runs out.
 //
 // The system's available memory (on Linux MemAvailable of /proc/meminfo),
 // lowered to the room left under the address-space and data-size limits of
 // the process, never negative and capped at 2,147,483,647, the largest
 // figure the program can take. Each system's platform measures the figures
 // (MeasureMemory); the rest is the same everywhere.
+//
+// An allocation that fails throws std::bad_alloc, and the run ends through
+// its error exit. For that to work when memory is truly gone (throwing needs
+// memory too, and so does the exit), a cushion is put by at the start and
+// given back at the first failure. A failure with no cushion left cannot end
+// in order: the terminal is given back without allocating, a line goes to
+// standard error, and the process ends with status 1: each system's platform
+// knows how, and hands that ending over when it arms the cushion.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +48,14 @@ std::optional<StatmPages> ParseStatm(std::string_view statm);
 /// The figures of this process and system, as they are now (posix_memory.cpp,
 /// win32_memory.cpp).
 MemoryFigures MeasureMemory();
+
+/// Puts the cushion by and makes failed allocations end as described
+/// above; `endForWantOfMemory` is the ending when not even the cushion is
+/// left, and must not return. Calling it again changes nothing.
+void ArmMemoryExhaustion(void (*endForWantOfMemory)());
+
+/// For a failed allocation that did not come through operator new (a
+/// system function that allocates): ends as a failed operator new would.
+[[noreturn]] void AllocationFailed();
 
 }  // namespace korviden

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/ascii.h"
+#include "platform/memory.h"
 #include "platform/posix_errors.h"
 
 namespace korviden {
@@ -172,6 +173,7 @@ void DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex
   ++directoryReads_;
   index->namesByUpper.clear();
   DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr && errno == ENOMEM) AllocationFailed();
   if (stream == nullptr) return;  // unreadable: only exact spellings are found
   while (const dirent* entry = readdir(stream)) {
     const std::string name = entry->d_name;

@@ -106,11 +106,21 @@ DosError NotFound(const std::string& directory) {
   return DosError((there ? kFileNotFound : kPathNotFound).number(), ENOENT);
 }
 
+// The terminal comes back as a fatal signal would give it back: without an
+// allocation.
+[[noreturn]] void EndForWantOfMemory() {
+  GiveTerminalBack();
+  constexpr char kLine[] = "korviden: insufficient memory\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(1);
+}
+
 }  // namespace
 
 PosixPlatform::PosixPlatform() : PosixPlatform(EnvironmentDrives()) {}
 
 PosixPlatform::PosixPlatform(DriveMap drives) : resolver_(std::move(drives)) {
+  ArmMemoryExhaustion(EndForWantOfMemory);
   IgnoreSignal(SIGPIPE);
   IgnoreSignal(SIGXFSZ);
   InstallSignalHandlers();

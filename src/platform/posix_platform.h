@@ -7,7 +7,8 @@
 // closed. Host files are opened read-only, unlocked, and never written.
 // SIGPIPE and SIGXFSZ are ignored from construction on, so that a closed
 // standard output drops bytes and an exceeded file-size limit comes back as
-// a disk-full error instead of ending the process.
+// a disk-full error instead of ending the process; from construction on,
+// too, memory running out ends the process in order (memory.h).
 #pragma once
 
 #include <map>

@@ -17,14 +17,20 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
               "signal handlers need lock-free atomics");
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Static, so that it is there without an allocation; far above what the
+// fatal handler needs, with room for large processor register sets.
+alignas(64) char alternateStack[64 * 1024];
 
 std::atomic<int> pendingSignal{0};
 std::atomic<bool> continued{false};
 std::atomic<bool> givenBack{false};
 std::atomic<bool> resized{false};
 
-// Written by the main flow only while SIGTSTP is blocked, read by the stop
-// handler only.
+// Two copies: the main flow fills the one not in use and then publishes it,
+// so that a handler, which may interrupt it anywhere (a fault, too), always
+// reads a whole one.
 struct SharedRestore {
   int fd = -1;
   bool restoreModes = false;
@@ -32,7 +38,12 @@ struct SharedRestore {
   char bytes[kSuspendRestoreBytes] = {};
   size_t length = 0;
 };
-SharedRestore shared;
+SharedRestore sharedCopies[2];
+std::atomic<int> publishedCopy{0};
+
+const SharedRestore& Shared() {
+  return sharedCopies[publishedCopy.load()];
+}
 
 void NoteEndingSignal(int signal) {
   int none = 0;
@@ -58,14 +69,17 @@ void WriteAllFromHandler(int fd, const char* bytes, size_t length) {
 
 // The terminal is given back only while the program holds it: from the
 // background, setting modes would stop the process with SIGTTOU instead.
+bool GiveBackShared() {
+  const SharedRestore& shared = Shared();
+  if (shared.fd < 0 || tcgetpgrp(shared.fd) != getpgrp()) return false;
+  WriteAllFromHandler(shared.fd, shared.bytes, shared.length);
+  if (shared.restoreModes) tcsetattr(shared.fd, TCSANOW, &shared.modes);
+  return true;
+}
+
 void SuspendProcess(int) {
   const int savedErrno = errno;
-  bool gaveBack = false;
-  if (shared.fd >= 0 && tcgetpgrp(shared.fd) == getpgrp()) {
-    WriteAllFromHandler(shared.fd, shared.bytes, shared.length);
-    if (shared.restoreModes) tcsetattr(shared.fd, TCSANOW, &shared.modes);
-    gaveBack = true;
-  }
+  const bool gaveBack = GiveBackShared();
   struct sigaction stop {};
   struct sigaction mine {};
   stop.sa_handler = SIG_DFL;
@@ -82,6 +96,34 @@ void SuspendProcess(int) {
   errno = savedErrno;
 }
 
+// The default action comes back at once (SA_RESETHAND), so a second fault
+// in here ends the process all the same. Raised again, the signal ends the
+// process as it would have without the handler; a fault returned from runs
+// its instruction again, now to the default action.
+void DieOfFatalSignal(int signal) {
+  GiveBackShared();
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+void InstallFatal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = DieOfFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigaction(signal, &action, nullptr);
+}
+
+void UseAlternateStack() {
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+}
+
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
   struct sigaction old {};
   if (keepIgnored && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
@@ -92,24 +134,6 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
   sigaction(signal, &action, nullptr);
 }
 
-// Blocks SIGTSTP for its lifetime, so that the stop handler never sees the
-// shared restore half written.
-class StopBlocked {
- public:
-  StopBlocked() {
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &tstp, &saved_);
-  }
-  ~StopBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  StopBlocked(const StopBlocked&) = delete;
-  StopBlocked& operator=(const StopBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -117,6 +141,8 @@ void InstallSignalHandlers() {
   Install(SIGTSTP, SuspendProcess, true);
   Install(SIGCONT, NoteContinue, false);
   Install(SIGWINCH, NoteResize, false);
+  UseAlternateStack();
+  for (int signal : kFatalSignals) InstallFatal(signal);
 }
 
 int PendingSignal() {
@@ -138,12 +164,18 @@ void DieBySignal(int signal) {
 }
 
 void ShareSuspendRestore(const SuspendRestore& restore) {
-  StopBlocked blocked;
-  shared.fd = restore.fd;
-  shared.restoreModes = restore.restoreModes;
-  shared.modes = restore.modes;
-  shared.length = std::min(restore.bytes.size(), kSuspendRestoreBytes);
-  if (shared.length > 0) std::memcpy(shared.bytes, restore.bytes.data(), shared.length);
+  const int next = 1 - publishedCopy.load();
+  SharedRestore& copy = sharedCopies[next];
+  copy.fd = restore.fd;
+  copy.restoreModes = restore.restoreModes;
+  copy.modes = restore.modes;
+  copy.length = std::min(restore.bytes.size(), kSuspendRestoreBytes);
+  if (copy.length > 0) std::memcpy(copy.bytes, restore.bytes.data(), copy.length);
+  publishedCopy.store(next);
+}
+
+void GiveTerminalBack() {
+  GiveBackShared();
 }
 
 bool TakeContinued(bool* terminalGivenBack) {

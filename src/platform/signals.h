@@ -8,6 +8,10 @@
 // beforehand (ShareSuspendRestore): it writes the restore bytes, puts the
 // terminal modes back, and stops the process; once continued it raises the
 // continue flag, upon which the terminal takes its modes again and repaints.
+// The fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give the
+// terminal back the same way and then take their default action, so the
+// process still dies by them, with a core dump where the system makes one;
+// they run on an alternate stack, so that a stack overflow is covered too.
 // Everything a handler does is async-signal-safe.
 #pragma once
 
@@ -38,8 +42,14 @@ struct SuspendRestore {
 };
 inline constexpr size_t kSuspendRestoreBytes = 64;
 
-/// Hands the stop handler what it needs (copied; longer bytes are cut).
+/// Hands the stop and fatal-signal handlers what they need (copied; longer
+/// bytes are cut). A handler never sees it half written.
 void ShareSuspendRestore(const SuspendRestore& restore);
+
+/// Gives the terminal back with what was shared, by async-signal-safe calls
+/// only and without allocating: for endings that cannot go the ordered way.
+/// Does nothing while the program is not in the terminal's foreground.
+void GiveTerminalBack();
 
 /// True once after each continue. `*terminalGivenBack` tells whether the stop
 /// handler wrote the restore bytes and set the modes back before stopping.

@@ -85,15 +85,17 @@ void Terminal::TakeRawMode() {
 // at once from a key call, which may be all the program does for a while.
 void Terminal::CatchUpWithSignals(bool repaintNow) {
   bool givenBack = false;
+  bool changed = false;
   if (TakeContinued(&givenBack)) {
     raw_ = false;
     if (givenBack) modesTaken_ = painted_ = false;
-    size_ = QuerySize();
-    ForgetShown(shown_);
+    changed = true;
   }
-  if (TakeResized()) {
+  if (TakeResized()) changed = true;
+  if (changed) {
     size_ = QuerySize();
     ForgetShown(shown_);
+    ShareWithStopHandler();
   }
   TakeRawMode();
   if (repaintNow && presented_ && !shown_.valid && CanPaint() && InForeground()) {
@@ -154,6 +156,7 @@ void Terminal::Present(const ScreenImage& image) {
     shown_.image = image;
     ForgetShown(shown_);
     presented_ = true;
+    ShareWithStopHandler();
     return;
   }
   PaintFrame(image);
@@ -164,13 +167,13 @@ void Terminal::PaintFrame(const ScreenImage& image) {
   const std::string bytes = RenderFrame(image, size_, style, shown_);
   presented_ = true;
   if (bytes.empty()) return;
-  painted_ = true;  // before the write: a stop in the middle still restores
-  Send(bytes);
+  painted_ = true;  // before the write: a stop or a crash in the middle still restores
   ShareWithStopHandler();
+  Send(bytes);
 }
 
 // One write per frame; only a signal or a short write makes more.
-void Terminal::Send(const std::string& bytes) {
+void Terminal::Send(std::string_view bytes) {
   std::string_view rest = bytes;
   while (!rest.empty() && !gone_) {
     const ssize_t written = write(fd_, rest.data(), rest.size());
@@ -183,9 +186,17 @@ void Terminal::Send(const std::string& bytes) {
   }
 }
 
+// The restore bytes are made whenever what they depend on changes, so that
+// giving the terminal back never needs memory: an ending for want of it
+// must still restore.
 void Terminal::ShareWithStopHandler() {
-  const std::string bytes = painted_ ? RestoreSequence(shown_.image, size_) : std::string();
-  ShareSuspendRestore({.fd = fd_, .restoreModes = modesTaken_, .modes = original_, .bytes = bytes});
+  if (painted_) {
+    restoreBytes_ = RestoreSequence(shown_.image, size_);
+  } else {
+    restoreBytes_.clear();
+  }
+  ShareSuspendRestore(
+      {.fd = fd_, .restoreModes = modesTaken_, .modes = original_, .bytes = restoreBytes_});
 }
 
 // The restore bytes go out while our modes still hold; the modes are set
@@ -195,7 +206,7 @@ void Terminal::Restore() {
   if (fd_ < 0) return;
   ShareSuspendRestore({});
   if (InForeground()) {
-    if (painted_) Send(RestoreSequence(shown_.image, size_));
+    if (painted_) Send(restoreBytes_);
     if (modesTaken_) tcsetattr(fd_, TCSANOW, &original_);
   }
   raw_ = modesTaken_ = painted_ = presented_ = false;

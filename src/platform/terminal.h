@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -64,7 +65,7 @@ class Terminal {
   void CatchUpWithSignals(bool repaintNow);
   void ReadWaitingBytes();
   void PaintFrame(const ScreenImage& image);
-  void Send(const std::string& bytes);
+  void Send(std::string_view bytes);
   void ShareWithStopHandler();
   TerminalSize QuerySize() const;
 
@@ -79,6 +80,7 @@ class Terminal {
   bool gone_ = false;        ///< the terminal went away (hang-up)
   TerminalSize size_;
   ShownScreen shown_;
+  std::string restoreBytes_;  ///< what Restore writes, made ahead of need
   KeyDecoder decoder_;
 };
 

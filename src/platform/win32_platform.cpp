@@ -77,6 +77,19 @@ std::string TrimmedMessage(std::wstring message) {
   return Cp437FromWide(message);
 }
 
+// The platform whose console an ending for want of memory gives back.
+Win32Platform* livePlatform = nullptr;
+
+// The console's restore allocates nothing; the message goes out by one
+// system call.
+[[noreturn]] void EndForWantOfMemory() {
+  if (livePlatform != nullptr) livePlatform->RestoreTerminal();
+  constexpr char kLine[] = "korviden: insufficient memory\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof kLine - 1, &written, nullptr);
+  ExitProcess(1);
+}
+
 }  // namespace
 
 Win32Platform::Win32Platform() : Win32Platform(Win32Drives()) {}
@@ -87,9 +100,12 @@ Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   InstallControlHandler();
+  ArmMemoryExhaustion(EndForWantOfMemory);
+  livePlatform = this;
 }
 
 Win32Platform::~Win32Platform() {
+  if (livePlatform == this) livePlatform = nullptr;
   CloseAllFiles();
 }
 

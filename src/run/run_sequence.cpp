@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "run/diagnostics.h"
 #include "run/error_exits.h"
 #include "run/run_state.h"
+#include "run/unplanned_exits.h"
 
 namespace korviden {
 
@@ -260,10 +263,19 @@ int RunProgram(Platform& platform, std::string_view rawTail) {
     RunSequence(state, rawTail);
   } catch (const ProgramExit& exit) {
     status = exit.status;
+  } catch (const std::bad_alloc&) {
+    status = InsufficientMemoryExit(state);
+  } catch (const std::exception& error) {
+    status = InternalErrorExit(state, error.what());
+  } catch (...) {
+    status = InternalErrorExit(state, "unknown exception");
   }
   platform.CloseAllFiles();
   platform.RestoreTerminal();
-  WriteDiagnostics(state);
+  try {
+    WriteDiagnostics(state);
+  } catch (const std::bad_alloc&) {  // a platform that keeps what it writes
+  }
   return status;
 }
 

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Endings nobody planned, of the built program in a pseudo-terminal.
+
+    crash_endings.py KORVIDEN SAMPLE_BBS [--no-limits]
+
+Every run gets a new session whose controlling terminal is an 80 x 25
+pseudo-terminal made here (so no terminal is needed around the test), in
+screen mode on the demo BBS. The test holds the terminal's slave side open
+too, so that it can read the modes the program left behind.
+
+- Fatal signals: SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT sent with kill
+  while the credits panel shows (the terminal in the program's modes, the
+  cursor hidden): the process must die by that signal, and the terminal's
+  modes and its cursor must be given back.
+- Address-space limits (left out with --no-limits, for the sanitizer build):
+  runs under RLIMIT_AS from 3,000 to 20,000 KiB, then in small steps across
+  the band where the program starts but memory runs short. Every ending must
+  be status 0, or status 1 with "Insufficient memory", never a signal, with
+  the modes and the cursor given back. Below the band the system cannot even
+  load the program (the loader's own error, status 127, before the program
+  has written anything); that is no ending of the program's.
+
+Prints one line per failure and "N passed, N failed" last; exits 1 on any
+failure.
+"""
+import concurrent.futures
+import fcntl
+import os
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+CREDITS_PROMPT = b"Hit a key or wait"
+HIDE_CURSOR = b"\x1b[?25l"
+SHOW_CURSOR = b"\x1b[?25h"
+MEMORY_TEXTS = (b">> Insufficient memory <<", b"korviden: insufficient memory")
+RUN_TIMEOUT = 60.0
+FATAL_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT)
+
+
+class Ending:
+    def __init__(self):
+        self.status = None  # os.waitpid status
+        self.tty = b""
+        self.stdout = b""
+        self.stderr = b""
+        self.modes_kept = False
+        self.timed_out = False
+
+    def describe(self):
+        if self.timed_out:
+            return "no ending within %d s" % RUN_TIMEOUT
+        if os.WIFSIGNALED(self.status):
+            return "killed by %s" % signal.Signals(os.WTERMSIG(self.status)).name
+        return "status %d" % os.WEXITSTATUS(self.status)
+
+    def exited(self, *statuses):
+        return not self.timed_out and os.WIFEXITED(self.status) and \
+            os.WEXITSTATUS(self.status) in statuses
+
+    def cursor_given_back(self):
+        hidden = self.tty.rfind(HIDE_CURSOR)
+        return hidden < 0 or self.tty.rfind(SHOW_CURSOR) > hidden
+
+
+def environment(bbs):
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("NO_COLOR", "LC_ALL", "LC_CTYPE", "WCNODEID", "TMUX")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8", KORVIDEN_DRIVE_C=bbs)
+    # The sanitizers' own handlers would answer the fatal signals first.
+    env["ASAN_OPTIONS"] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:" \
+                          "handle_abort=0:allow_user_segv_handler=1"
+    return env
+
+
+def run(argv, cwd, env, limit_kib=None, on_prompt=None):
+    """Runs argv in a pseudo-terminal of its own; on_prompt(pid) is called
+    once the credits prompt has arrived."""
+    ending = Ending()
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    before = termios.tcgetattr(slave)
+    out_read, out_write = os.pipe()
+    err_read, err_write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            os.dup2(slave, 0)
+            os.dup2(out_write, 1)
+            os.dup2(err_write, 2)
+            os.chdir(cwd)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if limit_kib is not None:
+                resource.setrlimit(resource.RLIMIT_AS,
+                                   (limit_kib * 1024, resource.RLIM_INFINITY))
+            os.execve(argv[0], argv, env)
+        except OSError as error:
+            os.write(2, b"exec failed: %s\n" % os.strerror(error.errno).encode())
+        finally:
+            os._exit(126)
+    os.close(out_write)
+    os.close(err_write)
+    streams = {master: "tty", out_read: "stdout", err_read: "stderr"}
+    prompted = False
+    start = time.monotonic()
+    while True:
+        ready, _, _ = select.select(list(streams), [], [], 0.05)
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                data = b""
+            name = streams[fd]
+            setattr(ending, name, getattr(ending, name) + data)
+            if not data and fd != master:
+                del streams[fd]
+        if not prompted and on_prompt and CREDITS_PROMPT in ending.tty:
+            prompted = True
+            on_prompt(pid, master)
+        if ending.status is None:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                ending.status = status
+        if ending.status is not None and len(streams) == 1 and not ready:
+            break
+        if time.monotonic() - start > RUN_TIMEOUT and ending.status is None:
+            ending.timed_out = True
+            os.kill(pid, signal.SIGKILL)
+            _, ending.status = os.waitpid(pid, 0)
+    ending.modes_kept = termios.tcgetattr(slave) == before
+    for fd in (master, slave, out_read, err_read):
+        os.close(fd)
+    return ending
+
+
+def type_a_key(pid, master):
+    os.write(master, b" ")
+
+
+class Suite:
+    def __init__(self, korviden, bbs, work):
+        self.korviden = korviden
+        self.bbs = bbs
+        self.work = work
+        self.env = environment(bbs)
+        self.passed = 0
+        self.failed = 0
+        self.runs = 0
+
+    def check(self, name, condition, detail=""):
+        if condition:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
+
+    def screen_run(self, limit_kib=None, on_prompt=type_a_key):
+        self.runs += 1
+        cwd = os.path.join(self.work, "run%d" % self.runs)
+        os.mkdir(cwd)
+        shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
+        try:
+            return run([self.korviden, "PELLMORE"], cwd, self.env, limit_kib, on_prompt)
+        finally:
+            shutil.rmtree(cwd, ignore_errors=True)
+
+    def fatal_signals(self):
+        for sig in FATAL_SIGNALS:
+            name = signal.Signals(sig).name
+            ending = self.screen_run(on_prompt=lambda pid, master, sig=sig: os.kill(pid, sig))
+            self.check("%s: reached the credits panel" % name, CREDITS_PROMPT in ending.tty)
+            self.check("%s: died by it" % name,
+                       not ending.timed_out and os.WIFSIGNALED(ending.status) and
+                       os.WTERMSIG(ending.status) == sig, ending.describe())
+            self.check("%s: terminal modes given back" % name, ending.modes_kept)
+            self.check("%s: cursor shown again" % name, ending.cursor_given_back())
+
+    def limited_run(self, kib):
+        ending = self.screen_run(limit_kib=kib)
+        # The loader's own failure (127) comes before a byte of the program's.
+        if ending.exited(127) and not ending.stdout and not ending.tty:
+            return "not loaded", ending
+        if ending.exited(126) and b"exec failed" in ending.stderr:
+            return "not loaded", ending
+        if ending.exited(0):
+            return "completed", ending
+        if ending.exited(1) and any(text in ending.stdout + ending.stderr for text in MEMORY_TEXTS):
+            return "insufficient memory", ending
+        return "other", ending
+
+    def check_limited(self, kib, kind, ending):
+        label = "address space %d KiB" % kib
+        self.check(label + ": status 0, or 1 with Insufficient memory", kind != "other",
+                   "%s; stdout %r; stderr %r" % (ending.describe(), ending.stdout[-120:],
+                                                 ending.stderr[-200:]))
+        if kind != "not loaded":
+            self.check(label + ": terminal modes given back", ending.modes_kept)
+            self.check(label + ": cursor shown again", ending.cursor_given_back())
+
+    def sweep(self, limits):
+        with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+            results = list(pool.map(self.limited_run, limits))
+        for kib, (kind, ending) in zip(limits, results):
+            self.check_limited(kib, kind, ending)
+        return {kib: kind for kib, (kind, _) in zip(limits, results)}
+
+    def address_space_limits(self):
+        kinds = self.sweep(list(range(3000, 20001, 250)))
+        loaded = [kib for kib, kind in kinds.items() if kind != "not loaded"]
+        completed = [kib for kib, kind in kinds.items() if kind == "completed"]
+        self.check("some limit lets the run complete", bool(completed))
+        if not completed:
+            return
+        # The band between the last limit that could not load the program and
+        # the first that let it complete: there memory runs out on the way.
+        low = max([kib for kib, kind in kinds.items() if kind == "not loaded" and
+                   kib < min(completed)], default=min(loaded) - 250)
+        fine = list(range(low, min(completed) + 1, 16))
+        kinds.update(self.sweep(fine))
+        short = sorted(kib for kib, kind in kinds.items() if kind == "insufficient memory")
+        self.check("some limit ends the run for want of memory", bool(short),
+                   "kinds between %d and %d KiB: %s" % (
+                       low, min(completed), sorted(set(kinds[k] for k in fine))))
+        print("address space (KiB): " + ", ".join(
+            "%d %s" % (kib, kinds[kib]) for kib in fine), flush=True)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a and not a.startswith("--")]
+    if len(args) != 2:
+        sys.exit(__doc__)
+    korviden, sample_bbs = (os.path.realpath(a) for a in args)
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+    work = tempfile.mkdtemp(prefix="korviden-crash.")
+    try:
+        bbs = os.path.join(work, "bbs")
+        subprocess.run([sample_bbs, os.path.join(root, "samples", "pellmore.bbs"), bbs],
+                       check=True, stdout=subprocess.DEVNULL)
+        suite = Suite(korviden, bbs, work)
+        suite.fatal_signals()
+        if "--no-limits" not in sys.argv:
+            suite.address_space_limits()
+        print("%d passed, %d failed" % (suite.passed, suite.failed))
+        return 1 if suite.failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
