@@ -1,0 +1,69 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "pty_child.h"
+
+namespace korviden {
+namespace {
+
+constexpr std::string_view kRestoreBytes = "<given back>";
+
+volatile bool keepGoing = true;
+
+// Deep enough to overflow any stack; the frame cannot be folded away.
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (!keepGoing) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+// In a child whose terminal is a pseudo-terminal: the handlers installed,
+// the terminal in raw modes with the restore shared, then `die` is run.
+int CrashWithTheTerminalTaken(void (*die)()) {
+  struct rlimit noCore {};
+  setrlimit(RLIMIT_CORE, &noCore);
+  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  struct termios original;
+  if (tty < 0 || tcgetattr(tty, &original) != 0) return 2;
+  InstallSignalHandlers();
+  struct termios raw = original;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  tcsetattr(tty, TCSANOW, &raw);
+  ShareSuspendRestore({.fd = tty, .restoreModes = true, .modes = original, .bytes = kRestoreBytes});
+  die();
+  return 3;  // not reached
+}
+
+struct FatalCase {
+  const char* what;
+  void (*die)();
+  int signal;
+};
+
+// A stack overflow is handled on the alternate stack; an abort, as from a
+// failed assertion or std::terminate; a fault raised by hand.
+TEST(FatalSignals, GiveTheTerminalBackAndStillEndTheProcess) {
+  const FatalCase cases[] = {
+      {"stack overflow", [] { Recurse(0); }, SIGSEGV},
+      {"abort", [] { std::abort(); }, SIGABRT},
+      {"floating-point fault", [] { raise(SIGFPE); }, SIGFPE},
+  };
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::PtyRun run =
+        testing::RunInPseudoTerminal([&c] { return CrashWithTheTerminalTaken(c.die); });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), c.signal);
+    EXPECT_NE(run.output.find(kRestoreBytes), std::string::npos) << run.output;
+    EXPECT_TRUE(testing::SameModes(run.before, run.after));
+  }
+}
+
+}  // namespace
+}  // namespace korviden
