@@ -145,6 +145,10 @@ in_bbs pellmore -q
 # Insufficient memory: more areas than a small address-space limit allows,
 # where such a limit lets the program start (not under AddressSanitizer).
 unmet_ok="cannot read configuration file"  # a read failing after the open: no healthy disk does it
+# Memory running out during a run, and a failure inside the program: the
+# crash tests meet the first under address-space limits; nothing meets the
+# second on purpose.
+unmet_ok="$unmet_ok|refused an allocation|insufficient memory[$]$|internal error"
 areas=$( (ulimit -v 8000 && "$korviden" </dev/null 2>/dev/null) | tr -d '\r' |
   sed -n 's/.*a max\. of \([0-9]*\) file.*/\1/p')
 if [ -n "$areas" ] && [ "$areas" -lt 22000 ]; then
