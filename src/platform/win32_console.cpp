@@ -253,19 +253,23 @@ void Win32Console::Paint(const ScreenImage& wanted) {
 }
 
 void Win32Console::Restore() {
+  GiveBackAfterCrash();
   if (screen_ != INVALID_HANDLE_VALUE) {
-    SetConsoleActiveScreenBuffer(output_);
     CloseHandle(screen_);
     screen_ = INVALID_HANDLE_VALUE;
   }
+  inputModeTaken_ = false;
+  presented_ = shownValid_ = resized_ = false;
+  keys_.clear();
+}
+
+void Win32Console::GiveBackAfterCrash() {
+  if (screen_ != INVALID_HANDLE_VALUE) SetConsoleActiveScreenBuffer(output_);
   if (inputModeTaken_) {
     // Quick edit comes back only with the flag that says the mode has it.
     const DWORD quickEdit = originalInputMode_ & ENABLE_QUICK_EDIT_MODE ? ENABLE_EXTENDED_FLAGS : 0;
     SetConsoleMode(input_, originalInputMode_ | quickEdit);
-    inputModeTaken_ = false;
   }
-  presented_ = shownValid_ = resized_ = false;
-  keys_.clear();
 }
 
 }  // namespace korviden

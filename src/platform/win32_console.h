@@ -60,6 +60,11 @@ class Win32Console {
   void Present(const ScreenImage& image);
   void Restore();
 
+  /// For a crash: makes the buffer that was active before the active one
+  /// again and puts back the input modes, by system calls alone (nothing
+  /// allocated or freed, no handle closed). Nothing else may be called after.
+  void GiveBackAfterCrash();
+
  private:
   Win32Console(void* input, void* output);
 

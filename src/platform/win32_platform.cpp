@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/memory.h"
@@ -77,8 +78,30 @@ std::string TrimmedMessage(std::wstring message) {
   return Cp437FromWide(message);
 }
 
-// The platform whose console an ending for want of memory gives back.
+// The platform whose console an ending for want of memory gives back, and
+// its console once opened, which a crash gives back.
 Win32Platform* livePlatform = nullptr;
+Win32Console* liveConsole = nullptr;
+
+// Room kept on the stack for the crash filter after a stack overflow.
+constexpr ULONG kCrashStackBytes = 64 * 1024;
+
+// A crash (an access violation, a stack overflow, any exception nothing
+// handles) gives the console back, and the exception then ends the process
+// as it would have: the same exit status, a crash report where the system
+// makes one.
+LONG WINAPI GiveConsoleBackOnCrash(EXCEPTION_POINTERS*) {
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort() (a failed check, std::terminate) raises SIGABRT; its default
+// action then ends the process with status 3.
+void GiveConsoleBackOnAbort(int signal) {
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 // The console's restore allocates nothing; the message goes out by one
 // system call.
@@ -102,10 +125,15 @@ Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
   InstallControlHandler();
   ArmMemoryExhaustion(EndForWantOfMemory);
   livePlatform = this;
+  ULONG stackBytes = kCrashStackBytes;
+  SetThreadStackGuarantee(&stackBytes);
+  SetUnhandledExceptionFilter(GiveConsoleBackOnCrash);
+  std::signal(SIGABRT, GiveConsoleBackOnAbort);
 }
 
 Win32Platform::~Win32Platform() {
   if (livePlatform == this) livePlatform = nullptr;
+  if (console_ && liveConsole == console_.get()) liveConsole = nullptr;
   CloseAllFiles();
 }
 
@@ -287,7 +315,10 @@ void Win32Platform::SleepUntil(uint64_t deadline) {
 // --- Console, keyboard and control events -------------------------------------
 
 Win32Console& Win32Platform::TheConsole() {
-  if (!console_) console_ = Win32Console::Open();
+  if (!console_) {
+    console_ = Win32Console::Open();
+    liveConsole = console_.get();
+  }
   return *console_;
 }
 

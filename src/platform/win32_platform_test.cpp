@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,20 @@ namespace korviden {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Run as a child with KORVIDEN_CRASH set, this binary crashes on purpose
+// before any test runs, the way the variable names.
+bool CrashIfAsked() {
+  const std::optional<std::wstring> how = WideEnvironment(L"KORVIDEN_CRASH");
+  if (!how) return false;
+  // No crash dialog and no debugger: the parent only wants the status.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  static Win32Platform platform;
+  if (*how == L"fault") *static_cast<volatile int*>(nullptr) = 1;
+  if (*how == L"abort") std::abort();
+  return true;
+}
+const bool crashed = CrashIfAsked();
 
 // A temporary directory, made the current one for the test's duration; drive
 // D: is that directory, drive M: a directory that is not there.
@@ -323,6 +338,40 @@ TEST_F(Win32PlatformTest, SleepsUntilTheDeadlineOrAControlEvent) {
   EXPECT_LT(platform_.MonotonicMs(), start + 1000);
   EXPECT_EQ(platform_.PendingSignal(), SIGINT);
   ForgetControlSignal();
+}
+
+// The crash handlers give the console back and let the crash end the
+// process as before: the same status, no hang. (Not a stack overflow: wine
+// ends such a process with status 0 after its debugger has shown it.)
+TEST(Win32Crash, EndsTheProcessAsWithoutTheHandlers) {
+  ASSERT_FALSE(crashed);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  struct Case {
+    const wchar_t* how;
+    DWORD status;
+  } const cases[] = {
+      {L"fault", static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)},
+      {L"abort", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.how));
+    SetEnvironmentVariableW(L"KORVIDEN_CRASH", c.how);
+    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableW(L"KORVIDEN_CRASH", nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    EXPECT_EQ(status, c.status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
 }
 
 TEST(Win32FreeMemory, IsMeasuredAndCapped) {
