@@ -131,6 +131,7 @@ DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t
   auto it = open_.find(file);
   if (it == open_.end() || it->second.writing) return kAccessDenied;
   trace_.push_back("read " + it->second.key + " " + std::to_string(offset));
+  now_ += readDelay_;
   auto fault = readFaults_.find(it->second.key);
   if (fault != readFaults_.end() && offset + length > fault->second.first) {
     return fault->second.second;

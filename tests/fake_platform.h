@@ -39,6 +39,8 @@ class FakePlatform : public Platform {
   /// Every call of MonotonicMs moves the clock on by this much.
   void SetClockStep(uint64_t ms) { clockStep_ = ms; }
   void AdvanceClock(uint64_t ms) { now_ += ms; }
+  /// Every read takes this long on the clock, as on a slow disk.
+  void SetReadDelay(uint64_t ms) { readDelay_ = ms; }
   /// A key typed at the given time; extended keys are arrows or function keys.
   void TypeKey(uint64_t atMs, uint8_t code, bool extended = false);
   /// A signal that arrives at the given time.
@@ -145,6 +147,7 @@ class FakePlatform : public Platform {
   bool monochrome_ = false;
   uint64_t now_ = 1000;
   uint64_t clockStep_ = 0;
+  uint64_t readDelay_ = 0;
   std::vector<TypedKey> keys_;  // in typing order
   std::vector<std::pair<uint64_t, int>> signals_;
   std::string stdout_, stderr_;

@@ -92,7 +92,8 @@ class ScanListener {
   /// Called between records: the place for the abort check.
   virtual void Step() {}
   /// Called before the file is opened and before each read, either of
-  /// which may wait for a slow disk: the place to show what is pending.
+  /// which may wait for a slow disk: the place to show what is pending
+  /// (as often as the listener thinks worth it).
   virtual void BeforeRead() {}
   /// Whether RecordCounted is wanted at all; asked once, before the first
   /// record, so that a scan nobody watches spends nothing on it.

@@ -115,14 +115,19 @@ class ScanProgress : public ScanListener {
  public:
   explicit ScanProgress(RunState& state) : state_(state) {}
   void Step() override { korviden::Step(state_); }
-  // A read may wait long on a slow disk: the terminal shows what is pending
-  // first, whether or not a frame is due.
+  // A read may wait long on a slow disk. Until the first record is counted
+  // the terminal shows what is pending before each open and read, due or
+  // not, so the main screen is up before the disk is waited for; later
+  // reads keep to the frame limit, and after a read that waited long a
+  // frame is due again before the next.
   void BeforeRead() override {
-    if (ScreenMode(state_)) ShowScreen(state_);
+    if (!ScreenMode(state_)) return;
+    if (!recordCounted_ || state_.console.FrameDue()) ShowScreen(state_);
   }
   bool FollowsRecords() const override { return ScreenMode(state_); }
   // What a record shows is painted when the next frame is sent.
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
+    recordCounted_ = true;
     NoteRecordCounted(state_.pendingProgress, k, total, nameField);
   }
   void SummaryReplaced(std::string_view nameField) override {
@@ -131,6 +136,7 @@ class ScanProgress : public ScanListener {
 
  private:
   RunState& state_;
+  bool recordCounted_ = false;
 };
 
 void ScanDatabase(RunState& state) {

@@ -284,20 +284,8 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
 }
 
-// On a slow disk every open and read may wait long: the terminal must show
-// the run's state before each, not only when the next frame falls due. The
-// main screen is up before the file database is opened, each block of it is
-// read after a frame that shows the records before it, and the area pass
-// opens FILEAREA.DAT and writes its first header after a frame.
-TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
-  ProgramRun run;
-  run.platform.KeepFrames(true);
-  Bbs bbs = SampleBbs();
-  bbs.generate = sample_bbs::Generator{3000, 5, 7};  // three blocks of records
-  InstallBbs(run.platform, bbs);
-  run.Start("PELLMORE");
-  ASSERT_EQ(run.status, 0);
-
+// Where the waits of a run lie in its trace, and the frames between them.
+void CheckFramesBeforeWaits(ProgramRun& run, bool slowDisk) {
   const std::vector<std::string>& trace = run.platform.Trace();
   const std::string database = "C:\\BBS\\FILEDB\\ALLFILES.DAT";
   const std::string areas = "C:\\BBS\\FILEAREA.DAT";
@@ -315,9 +303,12 @@ TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
     return std::find(trace.begin() + from, trace.begin() + to, "frame") != trace.begin() + to;
   };
   EXPECT_TRUE(frameBetween(0, waits[0])) << "the main screen came after the first open";
-  // What changed between two waits was shown before the second of them.
+  // What changed between two waits was shown before the second of them:
+  // always before the area pass, before the later blocks only when the
+  // frame limit allows (after a read that waited long).
   for (size_t i : {4, 5, 6}) {
-    EXPECT_TRUE(frameBetween(waits[i - 1], waits[i])) << "no frame before " << trace[waits[i]];
+    const bool wanted = slowDisk || i == 6;
+    EXPECT_EQ(frameBetween(waits[i - 1], waits[i]), wanted) << "before " << trace[waits[i]];
   }
   const size_t frames =
       static_cast<size_t>(std::count(trace.begin(), trace.begin() + waits[6], "frame"));
@@ -327,6 +318,27 @@ TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
   std::string scanning;
   for (int c = 37; c < 43; ++c) scanning += static_cast<char>(beforeAreaPass.At(10, c).ch);
   EXPECT_EQ(scanning, "<done>");
+}
+
+// On a slow disk every open and read may wait long: the terminal must show
+// the run's state before each, not only when the next frame falls due. The
+// main screen is up before the file database is opened, each block of it is
+// read after a frame that shows the records before it, and the area pass
+// opens FILEAREA.DAT and writes its first header after a frame. On a fast
+// disk the reads after the first keep to the frame limit.
+TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
+  for (const uint64_t readDelay : {2000, 0}) {
+    SCOPED_TRACE("reads taking " + std::to_string(readDelay) + " ms");
+    ProgramRun run;
+    run.platform.KeepFrames(true);
+    run.platform.SetReadDelay(readDelay);
+    Bbs bbs = SampleBbs();
+    bbs.generate = sample_bbs::Generator{3000, 5, 7};  // three blocks of records
+    InstallBbs(run.platform, bbs);
+    run.Start("PELLMORE");
+    ASSERT_EQ(run.status, 0);
+    CheckFramesBeforeWaits(run, readDelay > 0);
+  }
 }
 
 TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
