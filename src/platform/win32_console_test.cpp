@@ -176,6 +176,40 @@ TEST_F(Win32ConsoleTest, PaintsEveryCellAndGivesTheScreenBack) {
   platform.RestoreTerminal();
 }
 
+// A child of this binary takes the console and then crashes
+// (win32_platform_test.cpp): the console shows its old buffer again and has
+// its input modes back.
+TEST_F(Win32ConsoleTest, ACrashGivesTheConsoleBack) {
+  DWORD written = 0;
+  WriteConsoleOutputCharacterW(output_, L"before", 6, COORD{0, 0}, &written);
+  DWORD inputModeBefore = 0;
+  GetConsoleMode(input_, &inputModeBefore);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  for (const wchar_t* how : {L"fault", L"abort"}) {
+    SetEnvironmentVariableW(L"KORVIDEN_CRASH", how);
+    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableW(L"KORVIDEN_CRASH", nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    const std::vector<CHAR_INFO> after = ActiveCells();
+    EXPECT_EQ(std::wstring({after[0].Char.UnicodeChar, after[1].Char.UnicodeChar,
+                            after[2].Char.UnicodeChar, after[3].Char.UnicodeChar,
+                            after[4].Char.UnicodeChar, after[5].Char.UnicodeChar}),
+              L"before");
+    DWORD inputMode = 0;
+    GetConsoleMode(input_, &inputMode);
+    EXPECT_EQ(inputMode & ~ENABLE_EXTENDED_FLAGS, inputModeBefore & ~ENABLE_EXTENDED_FLAGS);
+  }
+}
+
 TEST_F(Win32ConsoleTest, KeysComeFromTheConsoleInput) {
   Win32Platform platform;
   EXPECT_FALSE(platform.KeyWaiting());

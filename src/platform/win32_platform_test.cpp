@@ -22,13 +22,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Run as a child with KORVIDEN_CRASH set, this binary crashes on purpose
-// before any test runs, the way the variable names.
+// before any test runs, the way the variable names, with its screen shown
+// and the console's input taken when there is a console.
 bool CrashIfAsked() {
   const std::optional<std::wstring> how = WideEnvironment(L"KORVIDEN_CRASH");
   if (!how) return false;
   // No crash dialog and no debugger: the parent only wants the status.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   static Win32Platform platform;
+  platform.PresentScreen(ScreenImage{});
+  platform.KeyWaiting();
   if (*how == L"fault") *static_cast<volatile int*>(nullptr) = 1;
   if (*how == L"abort") std::abort();
   return true;
