@@ -49,6 +49,9 @@ std::optional<StatmPages> ParseStatm(std::string_view statm);
 /// win32_memory.cpp).
 MemoryFigures MeasureMemory();
 
+/// The line on standard error when not even the cushion is left.
+inline constexpr std::string_view kOutOfMemoryLine = "korviden: insufficient memory\n";
+
 /// Puts the cushion by and makes failed allocations end as described
 /// above; `endForWantOfMemory` is the ending when not even the cushion is
 /// left, and must not return. Calling it again changes nothing.

@@ -110,8 +110,8 @@ DosError NotFound(const std::string& directory) {
 // allocation.
 [[noreturn]] void EndForWantOfMemory() {
   GiveTerminalBack();
-  constexpr char kLine[] = "korviden: insufficient memory\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
   _exit(1);
 }
 

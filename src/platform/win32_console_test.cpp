@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/win32_platform.h"
+#include "win32_crash_child.h"
 
 namespace korviden {
 namespace {
@@ -85,6 +86,13 @@ class Win32ConsoleTest : public ::testing::Test {
     CloseHandle(active);
     return cells;
   }
+  // The first `count` characters of the active buffer's top row.
+  static std::wstring ActiveText(size_t count) {
+    const std::vector<CHAR_INFO> cells = ActiveCells();
+    std::wstring text;
+    for (size_t i = 0; i < count; ++i) text += cells[i].Char.UnicodeChar;
+    return text;
+  }
   static ScreenImage EveryGlyphAndColour() {
     ScreenImage image;
     for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
@@ -160,11 +168,7 @@ TEST_F(Win32ConsoleTest, PaintsEveryCellAndGivesTheScreenBack) {
   ExpectShows(image);
 
   platform.RestoreTerminal();
-  const std::vector<CHAR_INFO> after = ActiveCells();
-  EXPECT_EQ(std::wstring({after[0].Char.UnicodeChar, after[1].Char.UnicodeChar,
-                          after[2].Char.UnicodeChar, after[3].Char.UnicodeChar,
-                          after[4].Char.UnicodeChar, after[5].Char.UnicodeChar}),
-            L"before");
+  EXPECT_EQ(ActiveText(6), L"before");
   GetConsoleCursorInfo(output_, &cursor);
   EXPECT_EQ(cursor.bVisible, cursorBefore.bVisible);
   GetConsoleMode(input_, &inputMode);
@@ -184,26 +188,9 @@ TEST_F(Win32ConsoleTest, ACrashGivesTheConsoleBack) {
   WriteConsoleOutputCharacterW(output_, L"before", 6, COORD{0, 0}, &written);
   DWORD inputModeBefore = 0;
   GetConsoleMode(input_, &inputModeBefore);
-  wchar_t self[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   for (const wchar_t* how : {L"fault", L"abort"}) {
-    SetEnvironmentVariableW(L"KORVIDEN_CRASH", how);
-    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --gtest_list_tests";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableW(L"KORVIDEN_CRASH", nullptr);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    const std::vector<CHAR_INFO> after = ActiveCells();
-    EXPECT_EQ(std::wstring({after[0].Char.UnicodeChar, after[1].Char.UnicodeChar,
-                            after[2].Char.UnicodeChar, after[3].Char.UnicodeChar,
-                            after[4].Char.UnicodeChar, after[5].Char.UnicodeChar}),
-              L"before");
+    ASSERT_TRUE(testing::RunCrashingChild(how).has_value());
+    EXPECT_EQ(ActiveText(6), L"before");
     DWORD inputMode = 0;
     GetConsoleMode(input_, &inputMode);
     EXPECT_EQ(inputMode & ~ENABLE_EXTENDED_FLAGS, inputModeBefore & ~ENABLE_EXTENDED_FLAGS);

@@ -78,9 +78,8 @@ std::string TrimmedMessage(std::wstring message) {
   return Cp437FromWide(message);
 }
 
-// The platform whose console an ending for want of memory gives back, and
-// its console once opened, which a crash gives back.
-Win32Platform* livePlatform = nullptr;
+// The platform's console once opened, which a crash or an ending for want
+// of memory gives back.
 Win32Console* liveConsole = nullptr;
 
 // Room kept on the stack for the crash filter after a stack overflow.
@@ -106,10 +105,10 @@ void GiveConsoleBackOnAbort(int signal) {
 // The console's restore allocates nothing; the message goes out by one
 // system call.
 [[noreturn]] void EndForWantOfMemory() {
-  if (livePlatform != nullptr) livePlatform->RestoreTerminal();
-  constexpr char kLine[] = "korviden: insufficient memory\n";
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof kLine - 1, &written, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kOutOfMemoryLine.data(),
+            static_cast<DWORD>(kOutOfMemoryLine.size()), &written, nullptr);
   ExitProcess(1);
 }
 
@@ -124,7 +123,6 @@ Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
   _setmode(_fileno(stderr), _O_BINARY);
   InstallControlHandler();
   ArmMemoryExhaustion(EndForWantOfMemory);
-  livePlatform = this;
   ULONG stackBytes = kCrashStackBytes;
   SetThreadStackGuarantee(&stackBytes);
   SetUnhandledExceptionFilter(GiveConsoleBackOnCrash);
@@ -132,7 +130,6 @@ Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
 }
 
 Win32Platform::~Win32Platform() {
-  if (livePlatform == this) livePlatform = nullptr;
   if (console_ && liveConsole == console_.get()) liveConsole = nullptr;
   CloseAllFiles();
 }

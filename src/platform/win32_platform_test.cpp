@@ -15,19 +15,21 @@
 #include "platform/win32_errors.h"
 #include "platform/win32_signals.h"
 #include "platform/win32_text.h"
+#include "win32_crash_child.h"
 
 namespace korviden {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Run as a child with KORVIDEN_CRASH set, this binary crashes on purpose
-// before any test runs, the way the variable names, with its screen shown
-// and the console's input taken when there is a console.
+// Run as a child with KORVIDEN_CRASH set (win32_crash_child.h), this
+// binary crashes on purpose before any test runs, the way the variable
+// names, with its screen shown and the console's input taken when there is
+// a console.
 bool CrashIfAsked() {
   const std::optional<std::wstring> how = WideEnvironment(L"KORVIDEN_CRASH");
   if (!how) return false;
-  // No crash dialog and no debugger: the parent only wants the status.
+  // No crash dialog: the parent only wants the status.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   static Win32Platform platform;
   platform.PresentScreen(ScreenImage{});
@@ -348,8 +350,6 @@ TEST_F(Win32PlatformTest, SleepsUntilTheDeadlineOrAControlEvent) {
 // ends such a process with status 0 after its debugger has shown it.)
 TEST(Win32Crash, EndsTheProcessAsWithoutTheHandlers) {
   ASSERT_FALSE(crashed);
-  wchar_t self[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
   struct Case {
     const wchar_t* how;
     DWORD status;
@@ -359,21 +359,9 @@ TEST(Win32Crash, EndsTheProcessAsWithoutTheHandlers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8FromWide(c.how));
-    SetEnvironmentVariableW(L"KORVIDEN_CRASH", c.how);
-    std::wstring commandLine = std::wstring(L"\"") + self + L"\" --gtest_list_tests";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableW(L"KORVIDEN_CRASH", nullptr);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD status = 0;
-    GetExitCodeProcess(child.hProcess, &status);
-    EXPECT_EQ(status, c.status);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    const std::optional<DWORD> status = testing::RunCrashingChild(c.how);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, c.status);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "platform/memory.h"
 #include "run/diagnostics.h"
 #include "run/error_exits.h"
 
@@ -36,7 +37,7 @@ int InsufficientMemoryExit(RunState& state) {
     // Unless the exit kept its line before memory ran out again.
     if (state.diagnostics.empty()) {
       try {
-        state.platform.WriteStderr("korviden: insufficient memory\n");
+        state.platform.WriteStderr(kOutOfMemoryLine);
       } catch (const std::bad_alloc&) {
       }
     }
