@@ -3,15 +3,15 @@
 #include "run/run_sequence.h"
 
 #ifdef _WIN32
-#include "platform/win32_platform.h"
-#include "platform/win32_text.h"
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_text.h"
 
 int main() {
   korviden::Win32Platform platform;
   return korviden::RunProgram(platform, korviden::CommandTailFromSystem());
 }
 #else
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "run/command_line.h"
 
 int main(int argc, char** argv) {

@@ -40,7 +40,7 @@
 #include "header/header_writer.h"
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 #include "run/run_sequence.h"
 #include "sample_bbs/bbs_builder.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/win32_names.h"
+#include "platform/win32/win32_names.h"
 
 namespace korviden {
 

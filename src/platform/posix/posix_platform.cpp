@@ -1,4 +1,4 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <ctime>
 
 #include "platform/memory.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_errors.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal.h"
 
 namespace korviden {
 

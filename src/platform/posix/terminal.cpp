@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_clock.h"
-#include "platform/signals.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/signals.h"
 
 namespace korviden {
 

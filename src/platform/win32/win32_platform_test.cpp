@@ -1,4 +1,4 @@
-#include "platform/win32_platform.h"
+#include "platform/win32/win32_platform.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "platform/win32_errors.h"
-#include "platform/win32_signals.h"
-#include "platform/win32_text.h"
+#include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_text.h"
 #include "win32_crash_child.h"
 
 namespace korviden {

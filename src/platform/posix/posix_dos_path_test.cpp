@@ -1,4 +1,4 @@
-#include "platform/posix_dos_path.h"
+#include "platform/posix/posix_dos_path.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix_dos_path.h"
+#include "platform/posix/posix_dos_path.h"
 
 namespace korviden {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_console.h"
+#include "platform/win32/win32_console.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/win32_platform.h"
+#include "platform/win32/win32_platform.h"
 #include "win32_crash_child.h"
 
 namespace korviden {

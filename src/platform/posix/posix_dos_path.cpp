@@ -1,4 +1,4 @@
-#include "platform/posix_dos_path.h"
+#include "platform/posix/posix_dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/memory.h"
-#include "platform/posix_errors.h"
+#include "platform/posix/posix_errors.h"
 
 namespace korviden {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_platform.h"
+#include "platform/win32/win32_platform.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -9,10 +9,10 @@
 #include <cstdio>
 
 #include "platform/memory.h"
-#include "platform/win32_console.h"
-#include "platform/win32_errors.h"
-#include "platform/win32_signals.h"
-#include "platform/win32_text.h"
+#include "platform/win32/win32_console.h"
+#include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_signals.h"
+#include "platform/win32/win32_text.h"
 
 namespace korviden {
 

@@ -1,9 +1,9 @@
-#include "platform/win32_names.h"
+#include "platform/win32/win32_names.h"
 
 #include <windows.h>
 
-#include "platform/win32_errors.h"
-#include "platform/win32_text.h"
+#include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_text.h"
 
 namespace korviden {
 

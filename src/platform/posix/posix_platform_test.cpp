@@ -1,4 +1,4 @@
-#include "platform/posix_platform.h"
+#include "platform/posix/posix_platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 
 #include "platform/ascii.h"
 #include "platform/memory.h"
-#include "platform/posix_errors.h"
+#include "platform/posix/posix_errors.h"
 #include "pty_child.h"
 
 namespace korviden {
