@@ -17,15 +17,13 @@ if [ $# -ne 2 ]; then
 fi
 for tool in tmux python3 strace; do
   if ! command -v "$tool" >/dev/null; then
-    echo "note: $tool is not installed, the slow-disk tests are skipped (Debian: apt-get install $tool)"
-    echo "0 passed, 0 failed"
-    exit 0
+    echo "SKIP: $tool is not installed (Debian: apt-get install $tool)"
+    exit 77
   fi
 done
 if ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "note: strace may not trace here, the slow-disk tests are skipped"
-  echo "0 passed, 0 failed"
-  exit 0
+  echo "SKIP: strace may not trace here (no ptrace)"
+  exit 77
 fi
 
 korviden=$(realpath "$1")

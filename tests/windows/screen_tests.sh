@@ -19,14 +19,13 @@ if [ $# -ne 3 ]; then
   echo "usage: $0 WINE KORVIDEN_EXE LINUX_SAMPLE_BBS" >&2
   exit 2
 fi
-for tool in tmux python3; do
+wine=$1
+for tool in tmux python3 "$wine"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "note: $tool is not installed, the screen tests are skipped (Debian: apt-get install $tool)"
-    echo "0 passed, 0 failed"
-    exit 0
+    echo "SKIP: $tool is not installed (Debian: apt-get install ${tool##*/})"
+    exit 77
   fi
 done
-wine=$1
 korviden_exe=$(realpath "$2")
 sample_bbs=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
