@@ -3,9 +3,9 @@
 # and the test programs), with mingw-w64 on Linux, and runs the Windows
 # tests under wine in a wine prefix of their own, made for the run and
 # removed after it. Installs with apt-get what is missing (the mingw-w64
-# compiler, wine and wine64, GoogleTest's sources, tmux). A Linux build of
-# korviden and sample_bbs (build-windows/linux) is made too: the Windows
-# runs are compared with its runs.
+# compiler, wine and wine64, GoogleTest's sources, tmux, strace). A Linux
+# build of korviden and sample_bbs (build-windows/linux) is made too: the
+# Windows runs are compared with its runs.
 # JOBS sets the number of parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,7 @@ command -v wine >/dev/null || packages+=(wine)  # the launcher
 [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
 [ -e /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 command -v tmux >/dev/null || packages+=(tmux)
+command -v strace >/dev/null || packages+=(strace)  # the scan held long
 command -v python3 >/dev/null || packages+=(python3)
 if [ ${#packages[@]} -gt 0 ]; then
   sudo=()

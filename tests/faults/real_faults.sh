@@ -271,13 +271,14 @@ for case in case_read_only_directory case_full_file_system case_file_size_limit 
   "$case" &
   pids+=($!)
 done
+cases_passed=0
 for pid in "${pids[@]}"; do
   wait "$pid"
-  failures=$((failures + $?))
+  status=$?
+  failures=$((failures + status))
+  [ "$status" = 0 ] && cases_passed=$((cases_passed + 1))
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "real_faults: $failures failed" >&2
-  exit 1
-fi
-echo "real_faults: all passed"
+# The closing tally: cases passed, checks failed.
+echo "$cases_passed passed, $failures failed"
+[ "$failures" = 0 ]

@@ -147,12 +147,25 @@ TEST_F(Win32PlatformTest, OpensDosNames) {
   MakeFile("Area\\Sub\\file.dat", "deep");
   MakeFile("top.dat", "top");
   std::string bytes;
-  for (const char* name : {"top.dat", "TOP.DAT", "d:\\top.dat", "D:/TOP.DAT", "D:top.dat",
-                           "AREA\\SUB\\FILE.DAT", "area/sub/../sub/./file.dat",
-                           "D:\\..\\..\\area\\sub\\file.dat", "Area\\Sub\\..\\..\\TOP.DAT"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
-    EXPECT_TRUE(bytes == "top" || bytes == "deep") << bytes;
+  struct Named {
+    const char* name;
+    const char* bytes;  // which of the two files it names
+  } const named[] = {
+      {"top.dat", "top"},
+      {"TOP.DAT", "top"},
+      {"d:\\top.dat", "top"},
+      {"D:/TOP.DAT", "top"},
+      {"D:top.dat", "top"},
+      {"AREA\\SUB\\FILE.DAT", "deep"},
+      {"area/sub/../sub/./file.dat", "deep"},
+      {"D:\\..\\..\\area\\sub\\file.dat", "deep"},
+      {"Area\\Sub\\..\\..\\TOP.DAT", "top"},
+  };
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.name);
+    bytes.clear();
+    EXPECT_EQ(ReadWhole(n.name, &bytes), kNoError);
+    EXPECT_EQ(bytes, n.bytes);
   }
   // An empty extension: the exact name first, then the name without the dot,
   // for directories too.
