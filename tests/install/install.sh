@@ -23,6 +23,10 @@ check "sample configuration in share/doc/korviden/" \
   cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"
 
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
+version=$("$installed" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
+check "the changelog's top entry is version ${version:-?}" \
+  [ "$(grep -m1 '^## ' "$prefix/share/doc/korviden/CHANGELOG.md")" = \
+  "$(grep -m1 "^## $version (....-..-..)\$" "$root/CHANGELOG.md")" ]
 
 runs_like_the_build "$installed" installed
 
