@@ -13,6 +13,8 @@ need_gtest
 want dpkg-shlibdeps dpkg-dev "the package test"
 want file file "the package test"
 want groff groff-base "the manual page's rendering check"
+want mandoc mandoc "the manual page's lint check"
+want lintian lintian "lintian's check of the package"
 want tmux tmux "the terminal test"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
