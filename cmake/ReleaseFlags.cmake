@@ -3,17 +3,20 @@
 # Debian's own packages: checked buffer functions (_FORTIFY_SOURCE=2, which
 # needs optimisation), stack protection, a
 # position-independent executable, and relocations resolved and made
-# read-only at start-up. Builds for debugging and the sanitizer builds are
-# left as they are: the sanitizers replace the checked functions.
+# read-only at start-up. Builds for debugging are left as they are, and the
+# sanitizer builds go without the checked functions, which the sanitizers
+# replace.
 include(CheckPIESupported)
-if(WIN32 OR APPLE OR KORVIDEN_SANITIZE)
+if(WIN32 OR APPLE)
   return()
 endif()
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
-add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
-                    "$<${optimised}:-fstack-protector-strong>")
+if(NOT KORVIDEN_SANITIZE)
+  add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
+add_compile_options("$<${optimised}:-fstack-protector-strong>")
 add_link_options("$<${optimised}:LINKER:-z,relro,-z,now>")
 
 # The objects of these builds leave out where the source and build trees
