@@ -154,3 +154,13 @@ put_file("${docdir}/copyright" "${copyright}")
 file(READ "${source}/packaging/debian/lintian-overrides" overrides)
 file(MAKE_DIRECTORY "${stage}/share/lintian/overrides")
 put_file("${stage}/share/lintian/overrides/${CPACK_PACKAGE_NAME}" "${overrides}")
+
+# Every directory 755, whatever the umask of the build and of cpack: the
+# staging area's directories are made with the umask's modes.
+file(GLOB_RECURSE directories LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(directory IN LISTS directories)
+  if(IS_DIRECTORY "${directory}" AND NOT IS_SYMLINK "${directory}")
+    file(CHMOD "${directory}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()

@@ -28,7 +28,7 @@ make_package() {  # make_package OUT [CPACK OPTION...]: cpack's output in OUT.lo
   shift
   "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out" "$@" >"$out.log" 2>&1
 }
-make_package "$work/out"
+(umask 077 && make_package "$work/out")  # the package's modes are not the umask's
 check "cpack -G DEB succeeds" [ $? = 0 ]
 deb=$work/out/korviden_${version}_${architecture}.deb
 check "package named korviden_${version}_${architecture}.deb" [ -f "$deb" ]
@@ -54,6 +54,9 @@ for path in ./usr/share/man/man1/korviden.1 $doc/LICENSE $doc/CHANGELOG.md; do
   check "package leaves out $path" lacks -x -- "$path" "$work/contents"
 done
 check "every file and directory is root's" [ -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')" ]
+check "directories 755, the program 755, other files 644" [ -z "$(dpkg-deb -c "$deb" | awk '
+  !(/^d/ && $1 == "drwxr-xr-x" || $NF == "./usr/bin/korviden" && $1 == "-rwxr-xr-x" ||
+    /^-/ && $NF != "./usr/bin/korviden" && $1 == "-rw-r--r--")')" ]
 
 dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/korviden

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of one commit, from copies of the source tree in different
 # directories, built and packaged one after the other (so at different
-# times), give byte-identical Debian packages, every time in them the
-# commit's. Skipped outside a git checkout (no commit to take the times
+# times) and under different umasks, give byte-identical Debian packages,
+# every time in them the commit's. Skipped outside a git checkout (no commit to take the times
 # from) and without the package's tools.
 # Usage: reproducible.sh CMAKE CPACK BUILD_TYPE
 . "$(dirname "$0")/common.sh"
@@ -30,7 +30,7 @@ package_from() {  # package_from SOURCE_COPY: builds and packages it in SOURCE_C
 package_from "$work/first/korviden"
 check "the first copy is packaged" [ $? = 0 ]
 sleep 1  # a second apart at least, whatever the speed of the builds
-package_from "$work/second/elsewhere/src"
+(umask 077 && package_from "$work/second/elsewhere/src")  # and under another umask
 check "the second copy is packaged" [ $? = 0 ]
 first=$(ls "$work"/first/korviden/build/*.deb 2>/dev/null)
 second=$(ls "$work"/second/elsewhere/src/build/*.deb 2>/dev/null)
