@@ -2,8 +2,8 @@
 # Two builds of one commit, from copies of the source tree in different
 # directories, built and packaged one after the other (so at different
 # times) and under different umasks, give byte-identical Debian packages,
-# every time in them the commit's. Skipped outside a git checkout (no commit to take the times
-# from) and without the package's tools.
+# every time in them the commit's. Skipped outside a git checkout (no
+# commit to take the times from) and without the package's tools.
 # Usage: reproducible.sh CMAKE CPACK BUILD_TYPE
 . "$(dirname "$0")/common.sh"
 cmake=$1
