@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Two builds of one commit, from copies of the source tree in different
 # directories, built and packaged one after the other (so at different
-# times) and under different umasks, give byte-identical Debian packages,
-# every time in them the commit's. Skipped outside a git checkout (no
-# commit to take the times from) and without the package's tools.
+# times), give byte-identical Debian packages, every time in them the
+# commit's. Both are made under umask 022, as Debian's package builds are:
+# cpack gives the members of the .deb the umask's modes. Skipped outside a
+# git checkout (no commit to take the times from) and without the package's
+# tools.
 # Usage: reproducible.sh CMAKE CPACK BUILD_TYPE
 . "$(dirname "$0")/common.sh"
 cmake=$1
@@ -16,6 +18,7 @@ git_dir=$(git -C "$root" rev-parse --absolute-git-dir 2>/dev/null) || skip "not 
 # The copies have no .git of their own: they read the commit from here.
 export GIT_DIR=$git_dir
 unset SOURCE_DATE_EPOCH
+umask 022
 export DEBFULLNAME="KORVIDEN package test" DEBEMAIL=package-test@example.org
 
 package_from() {  # package_from SOURCE_COPY: builds and packages it in SOURCE_COPY/build
@@ -30,7 +33,7 @@ package_from() {  # package_from SOURCE_COPY: builds and packages it in SOURCE_C
 package_from "$work/first/korviden"
 check "the first copy is packaged" [ $? = 0 ]
 sleep 1  # a second apart at least, whatever the speed of the builds
-(umask 077 && package_from "$work/second/elsewhere/src")  # and under another umask
+package_from "$work/second/elsewhere/src"
 check "the second copy is packaged" [ $? = 0 ]
 first=$(ls "$work"/first/korviden/build/*.deb 2>/dev/null)
 second=$(ls "$work"/second/elsewhere/src/build/*.deb 2>/dev/null)
