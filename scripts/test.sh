@@ -14,6 +14,8 @@ need_gtest
 want dpkg-shlibdeps dpkg-dev "the package test"
 want file file "the package test"
 want groff groff-base "the manual page's rendering check"
+want mandoc mandoc "the manual page's lint check"
+want lintian lintian "lintian's check of the package"
 want tmux tmux "the terminal test"
 want strace strace "the scan and slow-disk tests"
 want python3 python3 "the crash tests"
