@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/run_settings.h"
 #include "host/file_database.h"
@@ -58,9 +59,16 @@ Diagnostic NotLocatedDiagnostic(Platform& platform, std::string_view fileName,
 Diagnostic AccessDiagnostic(Platform& platform, std::string_view fileName, std::string_view dosName,
                             DosError error);
 
-/// The warnings of a run that goes on: a date layout the header writer
-/// does not know, and what the scan of the file database found amiss.
+/// The warnings of a run that goes on: lines of the configuration file
+/// `name` that are plainly not what was meant, a date layout the header
+/// writer does not know, and what the scan of the file database found amiss.
+void NoteConfigurationWarnings(RunState& state, std::string_view name,
+                               const std::vector<LineNote>& notes);
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName);
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes);
+
+/// After the area pass: headers written for areas that the file-area table
+/// `areaFileName` holds no record for.
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName);
 
 }  // namespace korviden

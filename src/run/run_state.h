@@ -48,6 +48,8 @@ struct RunState {
   ProgressState progress;
   PendingProgress pendingProgress;  ///< what the scan told since the last frame
   bool headerWritten = false;       ///< a header file was written in this run
+  int32_t headersWithoutAreaRecord = 0;  ///< headers of areas FILEAREA.DAT holds no record for
+  int32_t firstAreaWithoutRecord = 0;    ///< the first of those areas
   std::string diagnostics;          ///< lines for standard error, written at the end
 };
 
