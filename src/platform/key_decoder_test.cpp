@@ -49,7 +49,10 @@ TEST(KeyDecoder, DecodesCharactersAndSequences) {
       {"unknown sequence is still extended", {{"\x1b[?99x", 0}}, {"ext 0"}},
       {"Alt+x", {{"\x1bx", 0}}, {"ext 45"}},
       {"Alt+Q, Alt+m, Alt+1, Alt+0, Alt+=",
-       {{"\x1bQ\x1bm\x1b" "1\x1b" "0\x1b=", 0}},
+       {{"\x1bQ\x1bm\x1b"
+         "1\x1b"
+         "0\x1b=",
+         0}},
        {"ext 16", "ext 50", "ext 120", "ext 129", "ext 131"}},
       {"Alt with a character the PC has no Alt key for", {{"\x1b!\x1b ", 0}}, {"ext 0", "ext 0"}},
       {"Alt+x split within the window", {{"\x1b", 0}, {"x", 10}}, {"ext 45"}},

@@ -202,12 +202,11 @@ Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
     }
     case LineOddity::kTooManyListItems:
       return {list + " holds " + std::to_string(note.count) + " items", "",
-              "the " + std::to_string(note.count - kAreaListMaximum) + " after the " +
-                  std::to_string(kAreaListMaximum) + "th are ignored"};
+              "those after the " + std::to_string(kAreaListMaximum) + "th are ignored (" +
+                  std::to_string(note.count - kAreaListMaximum) + ")"};
     case LineOddity::kNotYesOrNo:
       return {line + " is neither Y nor N (\"" + note.text + "\")", "",
-              "it is taken as N: " + NoMeans(note.line) +
-                  " (has the file gained or lost a line?)"};
+              "it is taken as N: " + NoMeans(note.line) + " (has the file gained or lost a line?)"};
   }
   return {line, "", ""};
 }
@@ -262,11 +261,11 @@ void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {
   std::string what = "warning: " + std::string(kAreaFileName) + " holds fewer records than the " +
                      std::to_string(state.host.areaCount) + " areas of " +
                      std::string(kHostFileName);
-  NoteDiagnostic(state, {what, HostPathFor(state.platform, areaFileName),
-                         headers == 1 ? "the header of area " + first + " has a blank title"
-                                      : std::to_string(headers) +
-                                            " headers have a blank title, the first of area " +
-                                            first});
+  NoteDiagnostic(state,
+                 {what, HostPathFor(state.platform, areaFileName),
+                  headers == 1 ? "the header of area " + first + " has a blank title"
+                               : std::to_string(headers) +
+                                     " headers have a blank title, the first of area " + first});
 }
 
 }  // namespace korviden

@@ -908,7 +908,7 @@ TEST_F(FaultTest, ConfigurationFiles) {
     const char* label;
     std::string text;
     Outcome expected;
-    bool written;  ///< the reference headers are written
+    bool written;               ///< the reference headers are written
     bool warnsOfLines = false;  ///< warnings about lines of the file come first
   };
   const std::vector<Case> cases = {
@@ -917,8 +917,7 @@ TEST_F(FaultTest, ConfigurationFiles) {
       {"21 lines", JoinLines(first21, "\r\n"), ConfigurationError(kConfigTooShort), false},
       {"21 lines and an end-of-file mark", JoinLines(first21, "\r\n") + "\x1a" + lines[21],
        ConfigurationError(kConfigTooShort), false},
-      {"binary junk of many lines", Junk(8000, 40), NotLocated("MAKEWILD.DAT", false), false,
-       true},
+      {"binary junk of many lines", Junk(8000, 40), NotLocated("MAKEWILD.DAT", false), false, true},
       {"LF-only lines", JoinLines(lines, "\n"), Completed(), true},
       {"no line end after line 22",
        JoinLines(lines, "\r\n").substr(0, JoinLines(lines, "\r\n").size() - 2), Completed(), true},
