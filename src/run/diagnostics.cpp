@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "config/area_list.h"
 #include "header/host_date.h"
 #include "host/area_records.h"
 #include "host/file_database.h"
+#include "run/command_line.h"
 
 namespace korviden {
 
@@ -100,7 +102,24 @@ Diagnostic CommandLineDiagnostic(std::string_view tail, ErrorCode code) {
       diagnostic.reason = "no configuration file named; usage: korviden <configfile> [-q]";
       break;
   }
+  AddCutNameAdvice(diagnostic, tail);
   return diagnostic;
+}
+
+void AddCutNameAdvice(Diagnostic& diagnostic, std::string_view tail) {
+  const std::optional<CutName> cut = FindCutName(tail);
+  if (!cut) return;
+  std::string dosName = cut->name;
+  std::replace(dosName.begin(), dosName.end(), '/', '\\');
+  diagnostic.reason += "; the name " + cut->name + " was cut at \"" + std::string(1, cut->cutAt) +
+                       "\" into several arguments: ";
+  if (cut->name.find_first_of("-+") == std::string::npos) {
+    diagnostic.reason +=
+        "write it the DOS way, " + dosName + " (a name holding \"-\" or \"+\" cannot be given)";
+  } else {
+    diagnostic.reason += "a name holding \"-\" or \"+\" cannot be given, not even the DOS way (" +
+                         dosName + "); rename the file";
+  }
 }
 
 Diagnostic ConfigurationDiagnostic(Platform& platform, std::string_view name,

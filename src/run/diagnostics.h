@@ -43,6 +43,10 @@ std::string ReasonFor(Platform& platform, DosError error);
 /// What is wrong with the command line `tail` for `code`.
 Diagnostic CommandLineDiagnostic(std::string_view tail, ErrorCode code);
 
+/// When the splitting of `tail` cut a name in pieces, says so at the end of
+/// the reason of `diagnostic`, with the name as it can be given.
+void AddCutNameAdvice(Diagnostic& diagnostic, std::string_view tail);
+
 /// Why the configuration file `name` could not be read.
 Diagnostic ConfigurationDiagnostic(Platform& platform, std::string_view name,
                                    const ConfigurationStatus& status);

@@ -142,6 +142,45 @@ TEST(Diagnostics, WarningsForRunsThatGoOn) {
   EXPECT_TRUE(platform.FileExists("1.HDR"));
 }
 
+// A name cut in pieces at "/", "-" or "+" is named in the error exit's line,
+// as it can be given; a switch written straight after a name is no cut.
+TEST(Diagnostics, CutNamesAreExplained) {
+  const std::string kDosWay = " into several arguments: write it the DOS way, ";
+  const std::string kCannot = " (a name holding \"-\" or \"+\" cannot be given)\n";
+  const StderrCase cases[] = {
+      {"a Linux path and the switch", "/srv/bbs/lists/pellmore.cfg -q", nullptr, 1,
+       "korviden: bad command line: \"/SRV/BBS/LISTS/PELLMORE.CFG -Q\": too many arguments; give "
+       "the configuration file and at most -q; the name /SRV/BBS/LISTS/PELLMORE.CFG was cut at "
+       "\"/\"" +
+           kDosWay + "\\SRV\\BBS\\LISTS\\PELLMORE.CFG" + kCannot},
+      {"a relative path", "lists/pellmore.cfg", nullptr, 1,
+       "korviden: cannot open configuration file /PELLMORE.CFG: \\PELLMORE.CFG: file not found; "
+       "the "
+       "name LISTS/PELLMORE.CFG was cut at \"/\"" +
+           kDosWay + "LISTS\\PELLMORE.CFG" + kCannot},
+      {"a dash in the name", "my-list", nullptr, 1,
+       "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found; the name "
+       "MY-LIST was cut at \"-\" into several arguments: a name holding \"-\" or \"+\" cannot be "
+       "given, not even the DOS way (MY-LIST); rename the file\n"},
+      {"a plus and a slash, the switch straight after", "a+b/c/q", nullptr, 1,
+       "korviden: bad command line: \"A+B/C/Q\": too many arguments; give the configuration file "
+       "and at most -q; the name A+B/C was cut at \"+\" into several arguments: a name holding "
+       "\"-\" or \"+\" cannot be given, not even the DOS way (A+B\\C); rename the file\n"},
+      {"the switch straight after the name", "other-q", nullptr, 1,
+       "korviden: cannot open configuration file OTHER.CFG: OTHER.CFG: file not found\n"},
+      {"a name of its own after a blank", "pellmore -list", nullptr, 1,
+       "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found\n"},
+  };
+  for (const StderrCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakePlatform platform;
+    platform.SetTerminal(false);
+    InstallBbs(platform, SmallBbs());
+    EXPECT_EQ(RunProgram(platform, c.tail), c.status);
+    EXPECT_EQ(platform.Stderr(), c.stderrText);
+  }
+}
+
 // Mistakes the run follows to the letter: it completes as it always did,
 // and says on standard error what it made of them, naming the line.
 TEST(Diagnostics, WarningsForPlainMistakes) {

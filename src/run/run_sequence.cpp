@@ -66,8 +66,10 @@ void ReadConfigurationFile(RunState& state) {
   const ConfigurationStatus status = ReadConfiguration(state.platform, state.settings);
   NoteConfigurationWarnings(state, state.settings.configFileName, status.notes);
   if (status.ok()) return;
-  ErrorExit(state, ErrorCode::kConfigurationError,
-            ConfigurationDiagnostic(state.platform, state.settings.configFileName, status));
+  Diagnostic diagnostic =
+      ConfigurationDiagnostic(state.platform, state.settings.configFileName, status);
+  AddCutNameAdvice(diagnostic, state.commandTail);
+  ErrorExit(state, ErrorCode::kConfigurationError, diagnostic);
 }
 
 void ReadHost(RunState& state) {
