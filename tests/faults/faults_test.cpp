@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
@@ -591,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Host files of the wrong kind ----------------------------------------
 
-enum class Kind { kDirectory, kFifo, kSymlinkLoop };
+enum class Kind { kDirectory, kFifo, kSymlinkLoop, kDevice, kSocket };
 
 struct KindCase {
   const char* label;
@@ -609,13 +611,15 @@ class WrongKindTest : public FaultTest, public testing::WithParamInterface<KindC
 // Something other than a file under the name of the configuration file
 // (error 4) or of a host file: the presence test of MAKEWILD.DAT and
 // FILEAREA.DAT fails (not located); ALLFILES.DAT has no such exit and gives
-// the access error. A FIFO never hangs the run.
+// the access error. A FIFO never hangs the run, a device that never ends
+// (/dev/zero) is never read.
 TEST_P(WrongKindTest, HostFileIsNoFile) {
   const KindCase& c = GetParam();
   const fs::path root = Install(BaseBbs());
   WriteBytes(root / "1.HDR", kOldHeader);
   const fs::path path = root / c.file;
   fs::remove(path);
+  int socketFd = -1;
   switch (c.kind) {
     case Kind::kDirectory:
       fs::create_directory(path);
@@ -626,12 +630,26 @@ TEST_P(WrongKindTest, HostFileIsNoFile) {
     case Kind::kSymlinkLoop:
       fs::create_symlink(path.filename(), path);
       break;
+    case Kind::kDevice:  // one that never ends
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Kind::kSocket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.string().size(), sizeof address.sun_path);
+      path.string().copy(address.sun_path, path.string().size());
+      socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(socketFd, 0);
+      ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      break;
+    }
   }
   const Files others = OtherFiles(root);
   FastPosixPlatform platform(root);
   EXPECT_EQ(RunIn(root, platform), c.expected);
   EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", std::string(kOldHeader)}}));
   EXPECT_EQ(OtherFiles(root), others);
+  if (socketFd >= 0) close(socketFd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -644,6 +662,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ConfigurationError("cannot open configuration file PELLMORE.CFG")},
         KindCase{"ConfigurationFifo", kConfig, Kind::kFifo,
                  ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"ConfigurationDevice", kConfig, Kind::kDevice,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"ConfigurationSocket", kConfig, Kind::kSocket,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"MakeWildDevice", kMakeWild, Kind::kDevice, NotLocated("MAKEWILD.DAT", false)},
+        KindCase{"FileAreaSocket", kFileArea, Kind::kSocket, NotLocated("FILEAREA.DAT", false)},
+        KindCase{"AllFilesDevice", kAllFiles, Kind::kDevice, AccessError("ALLFILES.DAT", 75)},
+        KindCase{"AllFilesSocket", kAllFiles, Kind::kSocket, AccessError("ALLFILES.DAT", 75)},
         KindCase{"FileAreaDirectory", kFileArea, Kind::kDirectory,
                  NotLocated("FILEAREA.DAT", false)},
         KindCase{"AllFilesDirectory", kAllFiles, Kind::kDirectory, AccessError("ALLFILES.DAT", 75)},
