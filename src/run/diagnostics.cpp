@@ -215,9 +215,10 @@ Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
       return {list + " starts inside \"" + note.text + "\", at the line's 8th character", "",
               "the list is read from there; write the keyword in full at the start of the line"};
     case LineOddity::kOddListItem: {
-      std::string what = list + ": \"" + note.text + "\" is neither an area number nor a range";
-      if (note.count > 1) what += " (" + std::to_string(note.count) + " such items)";
-      return {what, "", AreasNamedBy(note.text)};
+      std::string reason = AreasNamedBy(note.text);
+      if (note.count > 1)
+        reason += " (the list holds " + std::to_string(note.count) + " such items)";
+      return {list + ": \"" + note.text + "\" is neither an area number nor a range", "", reason};
     }
     case LineOddity::kTooManyListItems:
       return {list + " holds " + std::to_string(note.count) + " items", "",

@@ -219,8 +219,8 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
            "the list is read from there; write the keyword in full at the start of the line\n"},
       {"odd items, counted", 7, "EXCLUDE 12A,-,5-,1-3", nullptr,
        "korviden: warning: the area list of line 7 of PELLMORE.CFG: \"12A\" is neither an area "
-       "number nor a range (3 such items): " +
-           kConfig + "it is read as area 12\n"},
+       "number nor a range: " +
+           kConfig + "it is read as area 12 (the list holds 3 such items)\n"},
       {"a list without a keyword is never looked at", 7, "SOME 12A", nullptr,
        kNoKeyword + "\"SOME\"): " + kConfig + "every area gets a header\n"},
       {"a lone dash", 22, "-", nullptr,
