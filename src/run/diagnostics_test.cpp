@@ -40,6 +40,19 @@ struct StderrCase {
   std::string stderrText;
 };
 
+// A run without a terminal on SmallBbs as `c` changes it.
+void ExpectStderrOfRun(const StderrCase& c) {
+  SCOPED_TRACE(c.label);
+  FakePlatform platform;
+  platform.SetTerminal(false);
+  const Bbs bbs = SmallBbs();
+  InstallBbs(platform, bbs);
+  if (c.change) c.change(platform, bbs);
+  EXPECT_EQ(RunProgram(platform, c.tail), c.status);
+  EXPECT_EQ(platform.Stderr(), c.stderrText);
+  EXPECT_EQ(platform.Now(), 1000u) << "without a terminal nothing waits";
+}
+
 TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
   const std::string kDbName = "C:\\BBS\\FILEDB\\ALLFILES.DAT";
   const StderrCase cases[] = {
@@ -107,17 +120,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n"},
       {"a sound run", "pellmore -q", nullptr, 0, ""},
   };
-  for (const StderrCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    FakePlatform platform;
-    platform.SetTerminal(false);
-    const Bbs bbs = SmallBbs();
-    InstallBbs(platform, bbs);
-    if (c.change) c.change(platform, bbs);
-    EXPECT_EQ(RunProgram(platform, c.tail), c.status);
-    EXPECT_EQ(platform.Stderr(), c.stderrText);
-    EXPECT_EQ(platform.Now(), 1000u) << "without a terminal nothing waits";
-  }
+  for (const StderrCase& c : cases) ExpectStderrOfRun(c);
 }
 
 TEST(Diagnostics, WarningsForRunsThatGoOn) {
@@ -155,8 +158,7 @@ TEST(Diagnostics, CutNamesAreExplained) {
            kDosWay + "\\SRV\\BBS\\LISTS\\PELLMORE.CFG" + kCannot},
       {"a relative path", "lists/pellmore.cfg", nullptr, 1,
        "korviden: cannot open configuration file /PELLMORE.CFG: \\PELLMORE.CFG: file not found; "
-       "the "
-       "name LISTS/PELLMORE.CFG was cut at \"/\"" +
+       "the name LISTS/PELLMORE.CFG was cut at \"/\"" +
            kDosWay + "LISTS\\PELLMORE.CFG" + kCannot},
       {"a dash in the name", "my-list", nullptr, 1,
        "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found; the name "
@@ -171,14 +173,7 @@ TEST(Diagnostics, CutNamesAreExplained) {
       {"a name of its own after a blank", "pellmore -list", nullptr, 1,
        "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found\n"},
   };
-  for (const StderrCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    FakePlatform platform;
-    platform.SetTerminal(false);
-    InstallBbs(platform, SmallBbs());
-    EXPECT_EQ(RunProgram(platform, c.tail), c.status);
-    EXPECT_EQ(platform.Stderr(), c.stderrText);
-  }
+  for (const StderrCase& c : cases) ExpectStderrOfRun(c);
 }
 
 // Mistakes the run follows to the letter: it completes as it always did,
