@@ -51,9 +51,10 @@ bool HoldsAreaName(const AreaNameBlock& block, int n);
 /// shorter than the number of areas); only a failed read is an error. With
 /// `block`, the record is taken from the records read with an earlier area's
 /// when it was among them, and the records from n on are read at once
-/// otherwise.
+/// otherwise. With `whole`, it tells whether the file holds the whole
+/// record.
 DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
-                      AreaNameBlock* block = nullptr);
+                      AreaNameBlock* block = nullptr, bool* whole = nullptr);
 
 /// Closes the file after the area pass.
 DosError CloseAreaFile(Platform& platform, FileId file);

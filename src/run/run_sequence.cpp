@@ -64,9 +64,12 @@ void ReadCommandLine(RunState& state, std::string_view rawTail) {
 
 void ReadConfigurationFile(RunState& state) {
   const ConfigurationStatus status = ReadConfiguration(state.platform, state.settings);
+  NoteConfigurationWarnings(state, state.settings.configFileName, status.notes);
   if (status.ok()) return;
-  ErrorExit(state, ErrorCode::kConfigurationError,
-            ConfigurationDiagnostic(state.platform, state.settings.configFileName, status));
+  Diagnostic diagnostic =
+      ConfigurationDiagnostic(state.platform, state.settings.configFileName, status);
+  AddCutNameAdvice(diagnostic, state.commandTail);
+  ErrorExit(state, ErrorCode::kConfigurationError, diagnostic);
 }
 
 void ReadHost(RunState& state) {
@@ -159,10 +162,12 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
                  const std::string& headerName) {
   std::string areaName;
   if (ScreenMode(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
-  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names);
+  bool hasRecord = false;
+  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names, &hasRecord);
   if (error) {
     FileAccessErrorExit(state, kAreaFileName, error, AreaFilePath(state.settings.bbsDirectory));
   }
+  if (!hasRecord && state.headersWithoutAreaRecord++ == 0) state.firstAreaWithoutRecord = n;
   Step(state);
   HeaderInput input;
   input.area = n;
@@ -208,6 +213,7 @@ void AreaPass(RunState& state) {
   if (DosError error = CloseAreaFile(state.platform, areaFile)) {
     FileAccessErrorExit(state, kAreaFileName, error, areaFileName);
   }
+  NoteAreaRecordWarning(state, areaFileName);
 }
 
 [[noreturn]] void ShowCredits(RunState& state, int16_t seconds) {

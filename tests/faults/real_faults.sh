@@ -226,8 +226,9 @@ case_database_changing_during_scan() {
     if [ "$status" = 0 ]; then
       completed=$((completed + 1))
       expect_quiet_out "$name (run $run)" "$work/busy.out"
-      # A database cut short under the scan is worth a warning, nothing else.
-      grep -Evq '^korviden: warning: ALLFILES.DAT promises [0-9]+ records but holds [0-9]+: ' \
+      # A database cut short under the scan is worth a warning, nothing else
+      # (one emptied below its record count holds no record at all).
+      grep -Evq '^korviden: warning: ALLFILES.DAT (promises [0-9]+ records but holds [0-9]+|holds no file record): ' \
         "$work/busy.err" && fail "$name (run $run)" "standard error: $(cat "$work/busy.err")"
     elif [ "$status" = 1 ]; then
       grep -Eq '^korviden: error [0-9]+ on accessing ALLFILES.DAT: ' "$work/busy.err" ||

@@ -149,6 +149,33 @@ mv "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
 mv "$bbs/BBS/FILEAREA.DAT" "$work/"
 in_bbs pellmore -q
 mv "$work/FILEAREA.DAT" "$bbs/BBS/"
+# A name cut at "/" on the command line.
+in_bbs "$bbs/PELLMORE.CFG" -q
+# The configuration's plain mistakes, one line changed each (the file's
+# lines end in CR LF): a line of 70,000 bytes, line 7 without its keyword,
+# with the keyword moved, a list of 103 items, a path on a yes/no line.
+with_line() {  # with_line N TEXT NAME: the demo's configuration, line N changed
+  awk -v n="$1" -v text="$2" 'NR == n {print text "\r"; next} {print}' "$bbs/PELLMORE.CFG" \
+    >"$bbs/$3.CFG"
+}
+with_line 3 "$(head -c 70000 /dev/zero | tr '\0' x)" long
+in_bbs long -q
+with_line 7 "SYSOP 9" nokey
+in_bbs nokey -q
+with_line 7 "  INCLUDE 1-5" moved
+in_bbs moved -q
+with_line 22 "$(seq -s, 1 103)" many
+in_bbs many -q
+with_line 16 'C:\PELLMORE\NOLIST.TXT' shifted
+in_bbs shifted -q
+# FILEAREA.DAT of one record, ALLFILES.DAT of none.
+cp "$bbs/BBS/FILEAREA.DAT" "$bbs/BBS/FILEDB/ALLFILES.DAT" "$work/"
+truncate -s 119 "$bbs/BBS/FILEAREA.DAT"
+in_bbs pellmore -q
+: >"$bbs/BBS/FILEDB/ALLFILES.DAT"
+in_bbs pellmore -q
+cp "$work/FILEAREA.DAT" "$bbs/BBS/"
+cp "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
 # The warnings: an unknown date layout, a record of no area, and a database
 # that promises more records than it holds.
 sed -e 's/^date-format .*/date-format DD.MM.YY/' -e 's/^node 1$/node 1\nrecords 99/' \

@@ -2,7 +2,8 @@
 # Runs of the built program in a real terminal emulator, tmux: the screen
 # while the countdown shows 6, cell by cell against expected/countdown6.txt;
 # the cleared screen, the cursor and the terminal's modes after every kind of
-# ending (the countdown run out or cut short, ESC, Ctrl-C, kill); a 24-row
+# ending (the countdown run out or cut short, ESC, Ctrl-C, kill); ESC and
+# Alt+x in an error exit's pause (only ESC aborts); a 24-row
 # terminal, which shows the status line on its last row; and standard
 # output, which gets the title line only. Every run
 # has a tmux server of its own, killed when the run has been looked at.
@@ -300,5 +301,30 @@ if start_run rows24 24 terminal "$demo"; then
 fi
 
 interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signal INT"
+
+# ---- a key in the 10-second pause of an error exit (a configuration file
+# that is not there): the abort check after the pause takes the first key.
+# ESC aborts (status 2); Alt+x, which tmux sends as ESC and x in one write,
+# as a terminal does, is an extended key and does not (status 1). The key
+# is sent while the pause holds the program (its message comes right
+# before the pause), so both bytes wait in the terminal's input together
+# until that check reads them.
+key_in_pause() {  # key_in_pause NAME KEY ENDING
+  local name=$1
+  start_run "${name// /-}" 25 files "$demo" NOSUCH || return
+  if wait_until 15000 grep -qF ">> Error reading Configuration File <<" "$run/stdout"; then
+    tm send-keys "$2"
+    wait_until 15000 ended || fail "$name: the run ends after the pause"
+    expect "$name: ${3/exit/exit status}" "$3" "$(cat "$run/status" 2>&1)"
+    grep -q '^korviden: cannot open configuration file NOSUCH.CFG: ' "$run/stderr" ||
+      fail "$name: standard error" "$(cat "$run/stderr")"
+    touch "$run/go"
+  else
+    fail "$name: the error exit's pause in 15 s"
+  fi
+  end_run
+}
+key_in_pause "ESC in an error exit's pause" Escape "exit 2"
+key_in_pause "Alt+x in an error exit's pause" M-x "exit 1"
 
 finish

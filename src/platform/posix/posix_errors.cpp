@@ -21,6 +21,8 @@ int DosNumber(int error, FileAction action) {
     case EROFS:
     case EISDIR:
       return kAccessDenied.number();
+    case ENXIO:  // opening a socket, or a device file without its device: no plain file
+      return (action == FileAction::kReading ? kFileNotFound : kAccessDenied).number();
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
@@ -49,7 +51,10 @@ int DosNumber(int error, FileAction action) {
 }  // namespace
 
 DosError PosixError(int error, FileAction action) {
-  const DosError mapped(DosNumber(error, action), error);
+  // What ENXIO means is that the name is no plain file: the system's words
+  // for it ("No such device or address") would only mislead.
+  const bool noPlainFile = error == ENXIO && action == FileAction::kOpeningToRead;
+  const DosError mapped(DosNumber(error, action), noPlainFile ? 0 : error);
   return action == FileAction::kOpeningToRead ? AsOpenToReadError(mapped) : mapped;
 }
 

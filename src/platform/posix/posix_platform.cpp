@@ -199,10 +199,10 @@ DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
     close(fd);
     return PosixError(error, FileAction::kOpeningToRead);
   }
-  // Directories, FIFOs and sockets cannot be read at a position.
-  const bool readable =
-      S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
-  if (!readable || !KeepBlocking(fd)) {
+  // Only a plain file holds what a host file or a configuration can be:
+  // directories, FIFOs and sockets cannot be read at a position, and a
+  // device such as /dev/zero may never end.
+  if (!S_ISREG(status.st_mode) || !KeepBlocking(fd)) {
     close(fd);
     return DosError(kAccessDenied.number(), S_ISDIR(status.st_mode) ? EISDIR : 0);
   }

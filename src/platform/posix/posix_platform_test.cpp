@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +188,28 @@ TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {
   FileId file;
   EXPECT_EQ(platform_.OpenRead("PIPE.DAT", &file), kAccessDenied);
   EXPECT_EQ(platform_.CreateReplacing("pipe.dat", &file), kAccessDenied);
+}
+
+// Only plain files are read: a device may never end (/dev/zero), and a
+// socket cannot be read at a position. Each is refused as a FIFO is.
+TEST_F(PosixPlatformTest, DevicesAndSocketsAreNotRead) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = root_ + "/sock.dat";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::string> names = {"\\DEV\\ZERO", "\\DEV\\.\\NULL", "SOCK.DAT"};
+  // A block device is there to open only for root.
+  if (access("/dev/loop0", R_OK) == 0) names.push_back("\\DEV\\LOOP0");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    FileId file;
+    EXPECT_EQ(platform_.OpenRead(name, &file), kAccessDenied);
+  }
+  close(listener);
 }
 
 TEST_F(PosixPlatformTest, DeleteRemovesEveryCaseVariant) {
@@ -440,28 +464,13 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
     int reading;
     int writing;  // creating, writing, deleting
   } const cases[] = {
-      {ENOENT, 53, 53, 53},
-      {ENOTDIR, 76, 76, 76},
-      {EACCES, 75, 75, 75},
-      {EPERM, 75, 75, 75},
-      {EROFS, 75, 75, 75},
-      {EISDIR, 75, 75, 75},
-      {EAGAIN, 70, 70, 70},
-      {EWOULDBLOCK, 70, 70, 70},
-      {ETXTBSY, 70, 70, 70},
-      {EBUSY, 70, 70, 70},
-      {ENOSPC, 53, 61, 61},
-      {EDQUOT, 53, 61, 61},
-      {EFBIG, 53, 61, 61},
-      {EIO, 53, 57, 57},
-      {EMFILE, 53, 67, 67},
-      {ENFILE, 53, 67, 67},
-      {ENAMETOOLONG, 53, 64, 64},
-      {EINVAL, 53, 64, 64},
-      {ELOOP, 53, 64, 64},
-      {ENXIO, 53, 53, 75},
-      {ENOMEM, 53, 53, 75},
-      {EOVERFLOW, 53, 53, 75},
+      {ENOENT, 53, 53, 53}, {ENOTDIR, 76, 76, 76},      {EACCES, 75, 75, 75},
+      {EPERM, 75, 75, 75},  {EROFS, 75, 75, 75},        {EISDIR, 75, 75, 75},
+      {EAGAIN, 70, 70, 70}, {EWOULDBLOCK, 70, 70, 70},  {ETXTBSY, 70, 70, 70},
+      {EBUSY, 70, 70, 70},  {ENOSPC, 53, 61, 61},       {EDQUOT, 53, 61, 61},
+      {EFBIG, 53, 61, 61},  {EIO, 53, 57, 57},          {EMFILE, 53, 67, 67},
+      {ENFILE, 53, 67, 67}, {ENAMETOOLONG, 53, 64, 64}, {EINVAL, 53, 64, 64},
+      {ELOOP, 53, 64, 64},  {ENOMEM, 53, 53, 75},       {EOVERFLOW, 53, 53, 75},
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -472,6 +481,13 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
     EXPECT_EQ(PosixError(c.error, FileAction::kOpeningToRead).cause(), c.error);
     EXPECT_EQ(PosixError(c.error, FileAction::kWriting).cause(), c.error);
   }
+  // A socket or a device file without its device is no plain file, refused
+  // as one is, in the DOS number's words rather than the system's.
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kOpeningToRead).number(), 75);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kOpeningToRead).cause(), 0);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kReading).number(), 53);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kWriting).number(), 75);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kWriting).cause(), ENXIO);
   // What resolving a name met on the way to an open for reading.
   EXPECT_EQ(AsOpenToReadError(kBadFileName).number(), 53);
   EXPECT_EQ(AsOpenToReadError(DosError(64, ELOOP)).cause(), ELOOP);
