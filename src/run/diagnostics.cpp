@@ -11,23 +11,23 @@ namespace {
 // words would not help): what the DOS number means.
 std::string MeaningOf(DosError error) {
   switch (error.number()) {
-    case 53:
+    case kFileNotFound.number():
       return "file not found";
-    case 76:
+    case kPathNotFound.number():
       return "directory not found";
-    case 70:
+    case kSharingViolation.number():
       return "held or locked by another process";
-    case 75:
+    case kAccessDenied.number():
       return "access denied (not a plain file, or no permission)";
-    case 61:
+    case kDiskFull.number():
       return "disk full";
-    case 62:
+    case kReadPastEnd.number():
       return "the file is shorter than its fields";
-    case 57:
+    case kDeviceIoError.number():
       return "input/output error";
-    case 67:
+    case kTooManyFiles.number():
       return "no file handle left";
-    case 64:
+    case kBadFileName.number():
       return "a name the system cannot take";
     default:
       return "error " + std::to_string(error.number());

@@ -46,7 +46,7 @@ DosError FlushPending(HANDLE handle, std::string* pending) {
   if (pending->empty()) return kNoError;
   const DWORD error = WriteAll(handle, *pending);
   pending->clear();
-  return Win32Error(error, Win32Action::kWriting);
+  return Win32Error(error, FileAction::kWriting);
 }
 
 // Standard output and error: a reader that has gone away (a closed pipe)
@@ -62,10 +62,10 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) != FILE_TYPE_DISK) return kAccessDenied;
   if (!GetFileInformationByHandle(handle, &information)) {
-    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+    return Win32Error(GetLastError(), FileAction::kOpeningToRead);
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    return Win32Error(ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading);
+    return Win32Error(ERROR_ACCESS_DENIED, FileAction::kOpeningToRead);
   }
   return kNoError;
 }
@@ -177,7 +177,7 @@ DosError Win32Platform::OpenRead(std::string_view name, FileId* file) {
     handle = OpenExisting(path);
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+    return Win32Error(GetLastError(), FileAction::kOpeningToRead);
   }
   if (DosError error = RefuseAllButDiskFiles(handle)) {
     CloseHandle(handle);
@@ -205,7 +205,7 @@ DosError Win32Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_
     if (!ReadFile(it->second.handle, into + *got, chunk, &n, &position)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;  // at or past the end: no bytes, no error
-      return Win32Error(error, Win32Action::kReading);
+      return Win32Error(error, FileAction::kReading);
     }
     if (n == 0) break;
     *got += n;
@@ -231,7 +231,7 @@ DosError Win32Platform::CreateReplacing(std::string_view name, FileId* file) {
     if (stillThere && deleteError != ERROR_FILE_NOT_FOUND && deleteError != ERROR_SUCCESS) {
       error = deleteError;  // why the old file stayed says more
     }
-    return Win32Error(error, Win32Action::kWriting);
+    return Win32Error(error, FileAction::kWriting);
   }
   *file = Register(handle, true);
   return kNoError;
@@ -250,7 +250,7 @@ DosError Win32Platform::Write(FileId file, std::string_view bytes) {
     entry.pending.assign(bytes);
     return kNoError;
   }
-  return Win32Error(WriteAll(entry.handle, bytes), Win32Action::kWriting);
+  return Win32Error(WriteAll(entry.handle, bytes), FileAction::kWriting);
 }
 
 DosError Win32Platform::Close(FileId file) {
@@ -261,7 +261,7 @@ DosError Win32Platform::Close(FileId file) {
   DosError result = entry.writing ? FlushPending(entry.handle, &entry.pending) : kNoError;
   if (!CloseHandle(entry.handle) && result.ok()) {
     result =
-        Win32Error(GetLastError(), entry.writing ? Win32Action::kWriting : Win32Action::kReading);
+        Win32Error(GetLastError(), entry.writing ? FileAction::kWriting : FileAction::kReading);
   }
   return result;
 }
@@ -275,7 +275,7 @@ DosError Win32Platform::Delete(std::string_view name) {
   std::wstring path;
   if (DosError error = names_.Resolve(name, &path)) return error;
   if (DeleteFileW(path.c_str())) return kNoError;
-  return Win32Error(GetLastError(), Win32Action::kWriting);
+  return Win32Error(GetLastError(), FileAction::kWriting);
 }
 
 NameLocation Win32Platform::Locate(std::string_view name) {

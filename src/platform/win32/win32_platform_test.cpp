@@ -112,27 +112,27 @@ class Win32PlatformTest : public ::testing::Test {
 TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
   struct Case {
     DWORD error;
-    Win32Action action;
+    FileAction action;
     DosError expected;
   } const cases[] = {
-      {ERROR_SUCCESS, Win32Action::kWriting, kNoError},
-      {ERROR_FILE_NOT_FOUND, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_PATH_NOT_FOUND, Win32Action::kOpeningForReading, kPathNotFound},
-      {ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading, kAccessDenied},
-      {ERROR_SHARING_VIOLATION, Win32Action::kOpeningForReading, kSharingViolation},
-      {ERROR_LOCK_VIOLATION, Win32Action::kReading, kSharingViolation},
-      {ERROR_HANDLE_DISK_FULL, Win32Action::kWriting, kDiskFull},
-      {ERROR_DISK_FULL, Win32Action::kWriting, kDiskFull},
-      {ERROR_CRC, Win32Action::kReading, kDeviceIoError},
-      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kWriting, kTooManyFiles},
-      {ERROR_INVALID_NAME, Win32Action::kWriting, kBadFileName},
+      {ERROR_SUCCESS, FileAction::kWriting, kNoError},
+      {ERROR_FILE_NOT_FOUND, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, FileAction::kOpeningToRead, kPathNotFound},
+      {ERROR_ACCESS_DENIED, FileAction::kOpeningToRead, kAccessDenied},
+      {ERROR_SHARING_VIOLATION, FileAction::kOpeningToRead, kSharingViolation},
+      {ERROR_LOCK_VIOLATION, FileAction::kReading, kSharingViolation},
+      {ERROR_HANDLE_DISK_FULL, FileAction::kWriting, kDiskFull},
+      {ERROR_DISK_FULL, FileAction::kWriting, kDiskFull},
+      {ERROR_CRC, FileAction::kReading, kDeviceIoError},
+      {ERROR_TOO_MANY_OPEN_FILES, FileAction::kWriting, kTooManyFiles},
+      {ERROR_INVALID_NAME, FileAction::kWriting, kBadFileName},
       // An open for reading keeps only 76, 70 and 75.
-      {ERROR_INVALID_NAME, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_CRC, Win32Action::kOpeningForReading, kFileNotFound},
+      {ERROR_INVALID_NAME, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_CRC, FileAction::kOpeningToRead, kFileNotFound},
       // No row: the action decides.
-      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kReading, kFileNotFound},
-      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kWriting, kAccessDenied},
+      {ERROR_NOT_ENOUGH_MEMORY, FileAction::kReading, kFileNotFound},
+      {ERROR_NOT_ENOUGH_MEMORY, FileAction::kWriting, kAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -220,7 +220,7 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
   EXPECT_EQ(WriteWhole("12.HDR:stream", "x"), kBadFileName);
   CloseHandle(held);
   EXPECT_FALSE(
-      platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading)).empty());
+      platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, FileAction::kReading)).empty());
   EXPECT_EQ(platform_.DescribeError(kFileNotFound), "");
 }
 
