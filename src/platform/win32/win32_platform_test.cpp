@@ -142,43 +142,21 @@ TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
   }
 }
 
+// What only Windows has beyond the names every platform opens alike
+// (platform_contract_test.cpp): names relative to the current directory of
+// the current drive.
 TEST_F(Win32PlatformTest, OpensDosNames) {
   MakeDirectory("Area\\Sub");
   MakeFile("Area\\Sub\\file.dat", "deep");
   MakeFile("top.dat", "top");
   std::string bytes;
-  for (const char* name : {"top.dat", "TOP.DAT", "d:\\top.dat", "D:/TOP.DAT", "D:top.dat",
-                           "AREA\\SUB\\FILE.DAT", "area/sub/../sub/./file.dat",
-                           "D:\\..\\..\\area\\sub\\file.dat", "Area\\Sub\\..\\..\\TOP.DAT"}) {
+  for (const char* name :
+       {"top.dat", "TOP.DAT", "AREA\\SUB\\FILE.DAT", "area/sub/../sub/./file.dat",
+        "Area\\Sub\\..\\..\\TOP.DAT", "area.\\sub.\\file.dat"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
     EXPECT_TRUE(bytes == "top" || bytes == "deep") << bytes;
   }
-  // An empty extension: the exact name first, then the name without the dot,
-  // for directories too.
-  MakeFile("mylist", "bare");
-  MakeFile("both", "bare");
-  ASSERT_EQ(WriteWhole("Both.", "dotted"), kNoError);  // the dot kept, as given
-  struct Dotted {
-    const char* name;
-    DosError error;
-    const char* bytes;
-  } const dotted[] = {
-      {"MYLIST.", kNoError, "bare"},
-      {"BOTH.", kNoError, "dotted"},
-      {"area.\\sub.\\file.dat", kNoError, "deep"},
-      {"mylist..", kFileNotFound, ""},
-      {"missing.", kFileNotFound, ""},
-      {"nodir.\\top.dat", kPathNotFound, ""},
-  };
-  for (const Dotted& c : dotted) {
-    SCOPED_TRACE(c.name);
-    bytes.clear();
-    EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
-    EXPECT_EQ(bytes, c.bytes);
-  }
-  // std::filesystem, which goes by the usual path form, cannot remove it.
-  EXPECT_EQ(platform_.Delete("Both."), kNoError);
   fs::current_path(root_ / "Area" / "Sub");
   EXPECT_EQ(ReadWhole("..\\..\\top.dat", &bytes), kNoError);
   EXPECT_EQ(bytes, "top");
@@ -241,24 +219,6 @@ TEST_F(Win32PlatformTest, HostFilesAreSharedWithEveryOtherProgram) {
   platform_.Close(file);
 }
 
-TEST_F(Win32PlatformTest, ReadsAtPositionsUpToTheEnd) {
-  MakeFile("data.dat", "0123456789");
-  FileId file;
-  ASSERT_EQ(platform_.OpenRead("DATA.DAT", &file), kNoError);
-  char buffer[16];
-  size_t got = 99;
-  EXPECT_EQ(platform_.ReadAt(file, 3, buffer, 4, &got), kNoError);
-  EXPECT_EQ(std::string(buffer, got), "3456");
-  EXPECT_EQ(platform_.ReadAt(file, 7, buffer, sizeof buffer, &got), kNoError);
-  EXPECT_EQ(std::string(buffer, got), "789");
-  for (uint64_t offset : {uint64_t{10}, uint64_t{11}, uint64_t{1} << 40, ~uint64_t{0}}) {
-    SCOPED_TRACE(offset);
-    EXPECT_EQ(platform_.ReadAt(file, offset, buffer, sizeof buffer, &got), kNoError);
-    EXPECT_EQ(got, 0u);
-  }
-  EXPECT_EQ(platform_.ReadAt(file + 100, 0, buffer, 1, &got), kAccessDenied);
-}
-
 TEST_F(Win32PlatformTest, HeaderReplacesItsCaseVariantUnderTheNameAsGiven) {
   MakeFile("12.hdr", "old header, longer than the new one");
   ASSERT_EQ(WriteWhole("12.HDR", "new"), kNoError);
@@ -270,47 +230,6 @@ TEST_F(Win32PlatformTest, HeaderReplacesItsCaseVariantUnderTheNameAsGiven) {
   EXPECT_EQ(WriteWhole("12.hdr", "newer"), kSharingViolation);
   CloseHandle(viewer);
   EXPECT_EQ(Contents("12.HDR"), "new");
-}
-
-TEST_F(Win32PlatformTest, DirectoryUnderAFileNameIsRefusedAndStays) {
-  MakeDirectory("5.HDR");
-  FileId file;
-  EXPECT_EQ(platform_.OpenRead("5.hdr", &file), kAccessDenied);
-  EXPECT_EQ(platform_.Delete("5.HDR"), kAccessDenied);
-  EXPECT_EQ(WriteWhole("5.HDR", "x"), kAccessDenied);
-  EXPECT_TRUE(fs::is_directory(root_ / "5.HDR"));
-}
-
-TEST_F(Win32PlatformTest, DeviceNamesAreFileNames) {
-  FileId file;
-  for (const char* name : {"CON", "AUX.CFG", "NUL.CFG", "COM1.CFG", "prn"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(platform_.OpenRead(name, &file), kFileNotFound);  // no device opened
-    ASSERT_EQ(WriteWhole(name, name), kNoError);
-    std::string bytes;
-    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
-    EXPECT_EQ(bytes, name);
-    EXPECT_EQ(platform_.Delete(name), kNoError);
-  }
-  EXPECT_EQ(Listing(), std::vector<std::string>{});
-}
-
-TEST_F(Win32PlatformTest, WritesReachTheFileWholeAndInOrder) {
-  FileId file;
-  ASSERT_EQ(platform_.CreateReplacing("big.hdr", &file), kNoError);
-  std::string expected;
-  for (size_t size : {size_t{10}, size_t{5000}, size_t{3}, size_t{4090}, size_t{20000}}) {
-    const std::string chunk(size, static_cast<char>('a' + expected.size() % 26));
-    ASSERT_EQ(platform_.Write(file, chunk), kNoError);
-    expected += chunk;
-  }
-  // Lines keep their CR LF: nothing translates them.
-  ASSERT_EQ(platform_.Write(file, "\r\n\n"), kNoError);
-  expected += "\r\n\n";
-  ASSERT_EQ(platform_.Close(file), kNoError);
-  EXPECT_EQ(Contents("big.hdr"), expected);
-  EXPECT_EQ(platform_.Write(file, "late"), kAccessDenied);
-  EXPECT_EQ(platform_.Close(file), kNoError);  // an unknown id is ignored
 }
 
 TEST_F(Win32PlatformTest, LocateGivesTheWindowsPath) {
