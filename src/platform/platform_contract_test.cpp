@@ -16,6 +16,7 @@
 
 #include "fake_platform.h"
 #include "platform/platform.h"
+#include "whole_files.h"
 #ifdef _WIN32
 #include "platform/win32/win32_platform.h"
 using SystemPlatformUnderTest = korviden::Win32Platform;
@@ -153,23 +154,11 @@ class PlatformContract : public ::testing::TestWithParam<Kind> {
   }
   Platform& platform() { return subject_->platform(); }
 
-  // The whole file as the platform reads it, or the error of opening it.
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    bytes->clear();
-    FileId file;
-    if (DosError error = platform().OpenRead(name, &file)) return error;
-    char buffer[256];
-    size_t got = 0;
-    DosError error = platform().ReadAt(file, 0, buffer, sizeof buffer, &got);
-    bytes->assign(buffer, got);
-    platform().Close(file);
-    return error;
+    return testing::ReadWhole(platform(), name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    FileId file;
-    if (DosError error = platform().CreateReplacing(name, &file)) return error;
-    if (DosError error = platform().Write(file, bytes)) return error;
-    return platform().Close(file);
+    return testing::WriteWhole(platform(), name, bytes);
   }
   // What a row expects of the platform under test.
   template <typename T>

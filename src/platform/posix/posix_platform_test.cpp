@@ -20,6 +20,7 @@
 #include "platform/memory.h"
 #include "platform/posix/posix_errors.h"
 #include "pty_child.h"
+#include "whole_files.h"
 
 namespace korviden {
 namespace {
@@ -59,22 +60,11 @@ class PosixPlatformTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The whole file as the platform reads it, or the error of opening it.
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    FileId file;
-    if (DosError error = platform_.OpenRead(name, &file)) return error;
-    char buffer[256];
-    size_t got = 0;
-    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
-    bytes->assign(buffer, got);
-    platform_.Close(file);
-    return error;
+    return testing::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    FileId file;
-    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
-    if (DosError error = platform_.Write(file, bytes)) return error;
-    return platform_.Close(file);
+    return testing::WriteWhole(platform_, name, bytes);
   }
 
   std::string root_;

@@ -15,6 +15,7 @@
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_text.h"
+#include "whole_files.h"
 #include "win32_crash_child.h"
 
 namespace korviden {
@@ -82,22 +83,11 @@ class Win32PlatformTest : public ::testing::Test {
     return CreateFileW((root_ / name).wstring().c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  // The whole file as the platform reads it, or the error of opening it.
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    FileId file;
-    if (DosError error = platform_.OpenRead(name, &file)) return error;
-    char buffer[256];
-    size_t got = 0;
-    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
-    bytes->assign(buffer, got);
-    platform_.Close(file);
-    return error;
+    return testing::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    FileId file;
-    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
-    if (DosError error = platform_.Write(file, bytes)) return error;
-    return platform_.Close(file);
+    return testing::WriteWhole(platform_, name, bytes);
   }
 
   fs::path root_;
