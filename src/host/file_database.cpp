@@ -96,7 +96,7 @@ bool IsEligible(const FileRecord& record, const RunSettings& settings) {
 /// A later day wins; on the same day the stored file gives way unless its
 /// tie-break value is greater, so of equal files the later record wins.
 bool ReplacesNewest(const FileRecord& record, const FileSummary& newest) {
-  const uint16_t storedDate = DecodeFixed16(newest.fileDate);
+  const HostDayNumber storedDate = HostDayNumber::FromStored(newest.fileDate);
   if (record.fileDate != storedDate) return record.fileDate > storedDate;
   return newest.tieBreakValue <= record.tieBreakValue;
 }
@@ -108,8 +108,7 @@ bool ReplacesPopular(const FileRecord& record, const FileSummary& popular) {
 void FillSummary(const FileRecord& record, std::string_view name, FileSummary& summary) {
   summary.fileSize = record.fileSize;
   std::memcpy(summary.fileName, name.data(), kFileNameLength);
-  summary.fileDate[0] = static_cast<uint8_t>(record.fileDate & 0xFF);
-  summary.fileDate[1] = static_cast<uint8_t>(record.fileDate >> 8);
+  record.fileDate.Store(summary.fileDate);
   summary.tieBreakValue = record.tieBreakValue;
   std::memcpy(summary.lastAccessDate, record.lastAccessDate, 2);
   CopyPadded(record.description, record.descriptionLength, kDescriptionLength, summary.description);
@@ -243,7 +242,7 @@ FileRecord DecodeFileRecord(const uint8_t* record) {
   r.fileNameLength = record[kFileNameOffset];
   r.fileName = reinterpret_cast<const char*>(record + kFileNameOffset + 1);
   r.markByte = record[kMarkByteOffset];
-  r.fileDate = DecodeFixed16(record + kFileDateOffset);
+  r.fileDate = HostDayNumber::FromStored(record + kFileDateOffset);
   r.tieBreakValue = DecodeSigned32(record + kTieBreakValueOffset);
   r.lastAccessDate[0] = record[kLastAccessDateOffset];
   r.lastAccessDate[1] = record[kLastAccessDateOffset + 1];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/run_settings.h"
+#include "host/host_day_number.h"
 #include "host/host_info.h"
 #include "platform/platform.h"
 
@@ -70,7 +71,7 @@ struct FileRecord {
   uint8_t fileNameLength = 0;      ///< as stored; more than 12 counts as 12
   const char* fileName = nullptr;  ///< 12 characters in the record
   uint8_t markByte = 0;
-  uint16_t fileDate = 0;
+  HostDayNumber fileDate;
   int32_t tieBreakValue = 0;
   uint8_t lastAccessDate[2] = {};
   uint8_t descriptionLength = 0;      ///< as stored; more than 75 counts as 75
