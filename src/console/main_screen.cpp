@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/drawing.h"
+#include "console/number_text.h"
 #include "platform/identity.h"
 
 namespace korviden {
@@ -26,12 +27,9 @@ std::string TitleLine() {
   return line;
 }
 
-// "Node: 1", "Node:-3": a sign position, then the digits.
+// "Node: 1", "Node:-3".
 std::string NodeText(int16_t nodeNumber) {
-  std::string text = "Node:";
-  text += nodeNumber < 0 ? '-' : ' ';
-  text += std::to_string(std::abs(static_cast<int32_t>(nodeNumber)));
-  return text;
+  return "Node:" + NumberText(nodeNumber);
 }
 
 // x / 2 rounded to the nearest whole number, a half to the even neighbour.

@@ -19,10 +19,6 @@ namespace korviden {
 /// The message of ErrorExit for an error code.
 std::string_view ErrorMessage(ErrorCode code);
 
-/// A whole number as the program prints it: a blank before a number that is
-/// not negative, "-" before a negative one, then the digits.
-std::string NumberText(int64_t value);
-
 /// The five usage lines and the memory report; no pause; status 0.
 [[noreturn]] void UsageExit(RunState& state);
 

@@ -215,11 +215,7 @@ void AreaPass(RunState& state) {
   // Nobody can watch a countdown or press a key without a terminal.
   if (state.platform.HasTerminal()) RunCountdown(state.console, seconds);
   if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
-  TextScreen& screen = state.console.screen();
-  screen.SetColors(7, 0);
-  screen.ClearScreen();
-  screen.SetCursorVisible(true);
-  state.console.Refresh();
+  state.console.ClearToPlainScreen();
   throw ProgramExit{kExitSuccess};
 }
 
