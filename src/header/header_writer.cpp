@@ -24,6 +24,7 @@
 #include "header/host_date.h"
 #include "header/number_format.h"
 #include "platform/ascii.h"
+#include "platform/opened_file.h"
 
 namespace korviden {
 
@@ -312,6 +313,7 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   if (DosError error = platform.CreateReplacing(headerFileName, &file); error != kNoError) {
     return error;
   }
+  OpenedFile header(platform, file);
   DosError error = kNoError;
   for (size_t offset = 0; offset < size && error == kNoError; offset += kHeaderLineBytes) {
     if (offset > 0 && step) step();
@@ -319,7 +321,7 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   }
   // Closing keeps the part already written when a write failed; the write's
   // error is the one that counts then.
-  const DosError closeError = platform.Close(file);
+  const DosError closeError = header.Close();
   return error != kNoError ? error : closeError;
 }
 

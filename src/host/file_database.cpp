@@ -31,6 +31,7 @@
 
 #include "host/byte_order.h"
 #include "host/host_file.h"
+#include "platform/opened_file.h"
 
 namespace korviden {
 
@@ -271,8 +272,9 @@ DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSet
   if (error == kNoError) error = platform.OpenRead(name, &file);
   if (error != kNoError) return error;
 
-  error = ScanRecords(platform, file, scan);
-  const DosError closeError = platform.Close(file);
+  OpenedFile database(platform, file);
+  error = ScanRecords(platform, database.id(), scan);
+  const DosError closeError = database.Close();
   return error != kNoError ? error : closeError;
 }
 

@@ -86,7 +86,7 @@ FileRecord DecodeFileRecord(const uint8_t* record);
 
 /// What the scan tells as it goes; the default does nothing. Step and
 /// BeforeRead may end the run by throwing: the scan holds nothing then but
-/// its open file, which the platform's CloseAllFiles closes.
+/// its open file, which it closes on the way out.
 class ScanListener {
  public:
   virtual ~ScanListener() = default;

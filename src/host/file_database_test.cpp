@@ -148,6 +148,22 @@ TEST(ScanFileDatabase, CountsFilesPerAreaAndTellsTheListenerInOrder) {
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
 }
 
+// An abort between records ends the run by throwing: the scan closes its
+// file on the way out.
+TEST(ScanFileDatabase, StepThatEndsTheRunLeavesTheFileClosed) {
+  struct Ended {};
+  struct Aborting : ScanListener {
+    void Step() override { throw Ended{}; }
+  } aborting;
+  ScanRun run;
+  run.Install(TwoAreas({MakeFile("ONE.ZIP", 1), MakeFile("TWO.ZIP", 2)}));
+  run.tables.Create(run.info.areaCount);
+  EXPECT_THROW(
+      ScanFileDatabase(run.platform, run.info, run.settings, run.tables, run.grand, aborting),
+      Ended);
+  EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+}
+
 TEST(ScanFileDatabase, NoRecordsWhenTheCountIsZeroOrNegative) {
   for (int32_t count : {0, -1, INT32_MIN}) {
     SCOPED_TRACE(count);
