@@ -214,12 +214,14 @@ DosError FakePlatform::Write(FileId file, std::string_view bytes) {
   return kNoError;
 }
 
+// Needs no memory, as a real close does not: a run that ends for want of
+// memory still closes its files.
 DosError FakePlatform::Close(FileId file) {
   auto it = open_.find(file);
   if (it == open_.end()) return kNoError;
-  std::string key = it->second.key;
+  const DosError fault = Fault(closeFaults_, it->second.key);
   open_.erase(it);
-  return Fault(closeFaults_, key);
+  return fault;
 }
 
 void FakePlatform::CloseAllFiles() {
@@ -315,8 +317,6 @@ int FakePlatform::PendingSignal() {
   return 0;
 }
 
-// The signal stays pending, as it would for a process that really dies: an
-// ending that catches whatever is thrown still sees it.
 // Never fails, as a real restore needs no memory; the trace may lack it
 // when memory is gone.
 void FakePlatform::RestoreTerminal() {
@@ -327,6 +327,8 @@ void FakePlatform::RestoreTerminal() {
   }
 }
 
+// The signal stays pending, as it would for a process that really dies: an
+// ending that catches whatever is thrown still sees it.
 void FakePlatform::DieBySignal(int signal) {
   throw FakeSignalDeath{signal};
 }

@@ -10,8 +10,14 @@ namespace korviden {
 class OpenedFile {
  public:
   OpenedFile(Platform& platform, FileId file) : platform_(platform), file_(file) {}
+  // Left by an exception: the run is ending already, and whatever this
+  // close meets, CloseAllFiles at the top of the run closes what is left.
   ~OpenedFile() {
-    if (open_) platform_.Close(file_);
+    if (!open_) return;
+    try {
+      platform_.Close(file_);
+    } catch (...) {
+    }
   }
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
