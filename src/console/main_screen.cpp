@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/drawing.h"
 #include "console/number_text.h"
@@ -17,6 +18,13 @@ constexpr Box kWindow{.top = 8, .left = 19, .insideRows = 6, .insideColumns = 41
 constexpr Box kTitleBox{
     .top = 1, .left = 1, .insideRows = 1, .insideColumns = 78, .lines = kSingleLines};
 constexpr uint8_t kDesktopChar = 176;
+
+// The title line holds the title and the notice inside the title box, a
+// blank at each end.
+static_assert(kProgramTitle.size() + kMakerNotice.size() <= 76);
+// The status line holds the longest node text ("Node:-32768") and the
+// contact line in the room DrawNodeText shares out.
+static_assert(std::string_view("Node:-32768").size() + kMakerContact.size() <= 69);
 
 std::string TitleLine() {
   std::string line = " ";

@@ -150,7 +150,7 @@ Diagnostic AccessDiagnostic(Platform& platform, std::string_view fileName, std::
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName) {
   if (FindDateLayout(state.host.dateFormat) != nullptr) return;
   NoteDiagnostic(state, {"warning: unknown date layout \"" + state.host.dateFormat + "\" in " +
-                             std::string(kHostFileName),
+                             std::string(kHostInfoFileName),
                          HostPathFor(state.platform, makeWildName),
                          "every date is left blank; known layouts: " + DateLayoutNames()});
 }

@@ -73,10 +73,10 @@ void ReadHost(RunState& state) {
   const std::string name = HostInfoPath(state.settings.bbsDirectory);
   HostStatus status = ReadHostInfo(state.platform, state.settings.bbsDirectory, &state.host);
   if (status.failure == HostFailure::NotLocated) {
-    FileNotLocatedExit(state, kHostFileName, name, status.error);
+    FileNotLocatedExit(state, kHostInfoFileName, name, status.error);
   }
   if (status.failure == HostFailure::Access) {
-    FileAccessErrorExit(state, kHostFileName, status.error, name);
+    FileAccessErrorExit(state, kHostInfoFileName, status.error, name);
   }
   NoteDateLayoutWarning(state, name);
 }
