@@ -91,8 +91,8 @@ void FileNotLocatedExit(RunState& state, std::string_view fileName, std::string_
   throw ProgramExit{kExitFailure};
 }
 
-void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error,
-                         std::string_view dosName) {
+void FileAccessErrorExit(RunState& state, std::string_view fileName, std::string_view dosName,
+                         DosError error) {
   DisarmAbortCheck(state);
   NoteDiagnostic(state, AccessDiagnostic(state.platform, fileName, dosName, error));
   TextScreen& screen = state.console.screen();

@@ -36,8 +36,8 @@ std::string_view ErrorMessage(ErrorCode code);
 /// The blinking access-error line on a cleared screen, a 10-second pause, a
 /// cleared screen; status 1. Disarms the abort check first. `dosName` is the
 /// name of the file as it was opened.
-[[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error,
-                                      std::string_view dosName);
+[[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName,
+                                      std::string_view dosName, DosError error);
 
 /// The access-error line: «<< Line 0 , error 53 on accessing ALLFILES.DAT >>».
 std::string AccessErrorLine(std::string_view fileName, DosError error);

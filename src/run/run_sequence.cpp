@@ -76,7 +76,7 @@ void ReadHost(RunState& state) {
     FileNotLocatedExit(state, kHostInfoFileName, name, status.error);
   }
   if (status.failure == HostFailure::Access) {
-    FileAccessErrorExit(state, kHostInfoFileName, status.error, name);
+    FileAccessErrorExit(state, kHostInfoFileName, name, status.error);
   }
   NoteDateLayoutWarning(state, name);
 }
@@ -145,7 +145,7 @@ void ScanDatabase(RunState& state) {
   const std::string name = DatabasePath(state.host.fileDbDirectory);
   DosError error = ScanFileDatabase(state.platform, state.host, state.settings, state.areas,
                                     state.grand, progress, &notes);
-  if (error) FileAccessErrorExit(state, kDatabaseFileName, error, name);
+  if (error) FileAccessErrorExit(state, kDatabaseFileName, name, error);
   NoteScanWarnings(state, name, notes);
   if (ScreenMode(state)) {
     DrawPendingProgress(state.console.screen(), state.console.palette(), state.progress,
@@ -161,7 +161,7 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   if (ScreenMode(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
   DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names);
   if (error) {
-    FileAccessErrorExit(state, kAreaFileName, error, AreaFilePath(state.settings.bbsDirectory));
+    FileAccessErrorExit(state, kAreaFileName, AreaFilePath(state.settings.bbsDirectory), error);
   }
   Step(state);
   HeaderInput input;
@@ -178,7 +178,7 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   state.headerWritten = true;
   error =
       WriteAreaHeader(state.platform, input, headerName, state.settings, [&state] { Step(state); });
-  if (error) FileAccessErrorExit(state, headerName, error, headerName);
+  if (error) FileAccessErrorExit(state, headerName, headerName, error);
 }
 
 // Every area's old header goes; a selected area with counted files gets a
@@ -206,7 +206,7 @@ void AreaPass(RunState& state) {
     if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, names, area, headerName);
   }
   if (DosError error = CloseAreaFile(state.platform, areaFile)) {
-    FileAccessErrorExit(state, kAreaFileName, error, areaFileName);
+    FileAccessErrorExit(state, kAreaFileName, areaFileName, error);
   }
 }
 
