@@ -67,7 +67,7 @@ class FakePlatform : public Platform {
   const std::string& Stdout() const { return stdout_; }
   const std::string& Stderr() const { return stderr_; }
   /// The image last presented, and how many times one was.
-  const ScreenImage& Shown() const { return shown_; }
+  const ScreenImage& LastPresented() const { return shown_; }
   int PresentCount() const { return presentCount_; }
   /// Files currently open.
   size_t OpenFileCount() const { return open_.size(); }

@@ -306,7 +306,7 @@ std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSe
 
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
-                         const std::function<void()>& step) {
+                         const std::function<void()>& betweenLines) {
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   FileId file = 0;
@@ -316,7 +316,7 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   OpenedFile header(platform, file);
   DosError error = kNoError;
   for (size_t offset = 0; offset < size && error == kNoError; offset += kHeaderLineBytes) {
-    if (offset > 0 && step) step();
+    if (offset > 0 && betweenLines) betweenLines();
     error = platform.Write(file, std::string_view(bytes.data() + offset, kHeaderLineBytes));
   }
   // Closing keeps the part already written when a write failed; the write's

@@ -217,7 +217,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     for (size_t i = 0; i < whole; ++i, record += kFileRecordSize) {
       ++k;
       scan.notes.recordsPresent = k;
-      scan.listener.Step();
+      scan.listener.BetweenRecords();
       ScanRecord(scan, record, k, total);
     }
     if (whole < wanted) break;

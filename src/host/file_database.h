@@ -84,14 +84,14 @@ struct FileRecord {
 /// Decodes the fields of one 316-byte record; the text pointers point into it.
 FileRecord DecodeFileRecord(const uint8_t* record);
 
-/// What the scan tells as it goes; the default does nothing. Step and
+/// What the scan tells as it goes; the default does nothing. BetweenRecords and
 /// BeforeRead may end the run by throwing: the scan holds nothing then but
 /// its open file, which it closes on the way out.
 class ScanListener {
  public:
   virtual ~ScanListener() = default;
   /// Called between records: the place for the abort check.
-  virtual void Step() {}
+  virtual void BetweenRecords() {}
   /// Called before the file is opened and before each read, either of
   /// which may wait for a slow disk: the place to show what is pending
   /// (as often as the listener thinks worth it).

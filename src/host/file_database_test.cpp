@@ -41,7 +41,7 @@ class Recorder : public ScanListener {
   int steps = 0;
   bool keepEvents = true;
 
-  void Step() override { ++steps; }
+  void BetweenRecords() override { ++steps; }
   void RecordCounted(int32_t k, int32_t total, std::string_view name) override {
     if (keepEvents) {
       events.push_back("count " + std::to_string(k) + "/" + std::to_string(total) + " [" +
@@ -153,7 +153,7 @@ TEST(ScanFileDatabase, CountsFilesPerAreaAndTellsTheListenerInOrder) {
 TEST(ScanFileDatabase, StepThatEndsTheRunLeavesTheFileClosed) {
   struct Ended {};
   struct Aborting : ScanListener {
-    void Step() override { throw Ended{}; }
+    void BetweenRecords() override { throw Ended{}; }
   } aborting;
   ScanRun run;
   run.Install(TwoAreas({MakeFile("ONE.ZIP", 1), MakeFile("TWO.ZIP", 2)}));
