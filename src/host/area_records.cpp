@@ -29,10 +29,6 @@ std::string AreaFilePath(std::string_view bbsDirectory) {
   return std::string(bbsDirectory) + std::string(kAreaFileName);
 }
 
-std::string DecodeAreaName(const uint8_t* record) {
-  return DecodeText(record + kAreaNameOffset, kAreaNameLength);
-}
-
 DosError CheckAreaFile(Platform& platform, std::string_view bbsDirectory) {
   return TestPresence(platform, AreaFilePath(bbsDirectory));
 }

@@ -17,9 +17,6 @@ inline constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
 inline constexpr size_t kAreaRecordSize = 119;
 inline constexpr size_t kAreaNameLength = 30;
 
-/// The area name held by one 119-byte record: min(length byte, 30) characters.
-std::string DecodeAreaName(const uint8_t* record);
-
 /// The DOS name of FILEAREA.DAT in the BBS directory.
 std::string AreaFilePath(std::string_view bbsDirectory);
 

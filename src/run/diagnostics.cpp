@@ -19,23 +19,23 @@ namespace {
 // words would not help): what the DOS number means.
 std::string MeaningOf(DosError error) {
   switch (error.number()) {
-    case 53:
+    case kFileNotFound.number():
       return "file not found";
-    case 76:
+    case kPathNotFound.number():
       return "directory not found";
-    case 70:
+    case kSharingViolation.number():
       return "held or locked by another process";
-    case 75:
+    case kAccessDenied.number():
       return "access denied (not a plain file, or no permission)";
-    case 61:
+    case kDiskFull.number():
       return "disk full";
-    case 62:
+    case kReadPastEnd.number():
       return "the file is shorter than its fields";
-    case 57:
+    case kDeviceIoError.number():
       return "input/output error";
-    case 67:
+    case kTooManyFiles.number():
       return "no file handle left";
-    case 64:
+    case kBadFileName.number():
       return "a name the system cannot take";
     default:
       return "error " + std::to_string(error.number());
@@ -247,7 +247,7 @@ void NoteConfigurationWarnings(RunState& state, std::string_view name,
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName) {
   if (FindDateLayout(state.host.dateFormat) != nullptr) return;
   NoteDiagnostic(state, {"warning: unknown date layout \"" + state.host.dateFormat + "\" in " +
-                             std::string(kHostFileName),
+                             std::string(kHostInfoFileName),
                          HostPathFor(state.platform, makeWildName),
                          "every date is left blank; known layouts: " + DateLayoutNames()});
 }
@@ -280,7 +280,7 @@ void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {
   const std::string first = std::to_string(state.firstAreaWithoutRecord);
   std::string what = "warning: " + std::string(kAreaFileName) + " holds fewer records than the " +
                      std::to_string(state.host.areaCount) + " areas of " +
-                     std::string(kHostFileName);
+                     std::string(kHostInfoFileName);
   NoteDiagnostic(state,
                  {what, HostPathFor(state.platform, areaFileName),
                   headers == 1 ? "the header of area " + first + " has a blank title"

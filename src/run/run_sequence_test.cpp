@@ -221,7 +221,7 @@ TEST(RunSequence, AreaFileGoneBeforeTheAreaPassIsReportedOverTheMainScreen) {
   EXPECT_EQ(run.platform.Stdout(),
             TitleLine() + "\r\nERROR! - FILEAREA.DAT could not be located!\r\n");
   // The main screen stays as it was: neither cleared nor reset.
-  const ScreenImage& shown = run.platform.Shown();
+  const ScreenImage& shown = run.platform.LastPresented();
   EXPECT_EQ(shown.At(1, 1).ch, 218);
   EXPECT_EQ(shown.At(5, 1).ch, 176);
   EXPECT_FALSE(run.platform.FileExists("1.HDR"));
@@ -266,7 +266,7 @@ TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError)
         EXPECT_EQ(during.At(2, 1 + i).fg, 31);
       }
       // Afterwards the screen is cleared.
-      EXPECT_EQ(run.platform.Shown().At(2, 1).ch, ' ');
+      EXPECT_EQ(run.platform.LastPresented().At(2, 1).ch, ' ');
     }
   }
 }
@@ -445,7 +445,7 @@ TEST(RunSequence, ScreenRunWritesTheSameHeadersAndEndsOnAClearedScreen) {
   for (const char* name : {"1.HDR", "2.HDR", "5.HDR"}) {
     EXPECT_EQ(screen.platform.FileBytes(name), quiet.platform.FileBytes(name)) << name;
   }
-  const ScreenImage& last = screen.platform.Shown();
+  const ScreenImage& last = screen.platform.LastPresented();
   for (const ScreenCell& cell : last.cells) EXPECT_EQ(cell, (ScreenCell{' ', 7, 0}));
   EXPECT_TRUE(last.cursorVisible);
   EXPECT_GE(screen.platform.RestoreCount(), 1);
