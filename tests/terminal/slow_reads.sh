@@ -92,7 +92,9 @@ start_run not-located
 if wait_until 8000 shows "ESC-Abort"; then
   rm -f "$demo/BBS/FILEAREA.DAT"
   if wait_until 20000 ended; then
-    sleep 0.2
+    # tmux may still be reading the last bytes of the run
+    wait_until 3000 shows "could not be located!"
+    wait_until 3000 [ "$(tm display -p '#{cursor_flag}')" = 1 ]
     expect "not located: exit status 1" "exit 1" "$(cat "$run/status")"
     # Written over the painted cells: the rest of the row stays as it was.
     expect "not located: the message on row 13" \
