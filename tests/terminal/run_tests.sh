@@ -221,7 +221,10 @@ run_scan_endings() {
   # A scan that outlasts any test without the disk space: the file database
   # promises 40 million records, all but the first a hole of zeros (counted,
   # in area 0), and each read of it (1024 records) waits 50 ms.
-  slow_reads=(strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
+  # LeakSanitizer cannot work under ptrace: in a sanitizer build the leak
+  # check is left to the runs that are not traced.
+  slow_reads=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
     -e inject=pread64:delay_enter=50000)
   slow_records=40000000
   cat >"$work/slow.bbs" <<EOF
