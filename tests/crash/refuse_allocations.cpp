@@ -56,8 +56,9 @@ bool Refused() {
 __attribute__((destructor)) void WriteCount() {
   const char* path = std::getenv("COUNT_ALLOCATIONS");
   if (path == nullptr) return;
+  const unsigned long long count = asked;  // before fopen asks for its own
   if (FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%llu\n", asked);
+    std::fprintf(f, "%llu\n", count);
     std::fclose(f);
   }
 }

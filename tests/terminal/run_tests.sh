@@ -145,12 +145,20 @@ check_countdown_screen() {
 # screen, the cursor visible at the top left, auto-wrap on, nothing
 # scrolled, the terminal's modes as before and the attributes reset for the
 # shell's text.
+# The pane shows the ending: tmux may still be reading the program's last
+# bytes when its status is in.
+shows_ending() {
+  tm capture-pane -p -e -N >"$run/end.capture"
+  "${cells[@]}" blank "$run/end.capture" "$rows" >/dev/null 2>&1 &&
+    [ "$(tm display -p '#{cursor_flag}')" = 1 ]
+}
 check_ending() {
   local name=$1 cursor x y wrap history
   case $2 in
     signal\ *) expect "$name: killed by SIG${2#signal }" "$2" "$(cat "$run/status" 2>&1)" ;;
     *) expect "$name: ${2/exit/exit status}" "$2" "$(cat "$run/status" 2>&1)" ;;
   esac
+  wait_until 3000 shows_ending
   tm capture-pane -p -e -N >"$run/end.capture"
   check "$name: screen cleared, light grey on black" "${cells[@]}" blank "$run/end.capture" "$rows"
   read -r cursor x y wrap history \
@@ -166,8 +174,7 @@ check_ending() {
       "before: $(cat "$run/stty.before" 2>&1), after: $(cat "$run/stty.after" 2>&1)"
   fi
   touch "$run/go"
-  if wait_until 3000 [ -e "$run/marked" ]; then
-    sleep 0.1
+  if wait_until 3000 [ -e "$run/marked" ] && wait_until 3000 shows after; then
     tm capture-pane -p -e -N >"$run/after.capture"
     check "$name: attributes reset (text after the run)" \
       "${cells[@]}" plain "$run/after.capture" $((y + 1)) $((x + 1)) after
@@ -215,7 +222,10 @@ run_scan_endings() {
   # A scan that outlasts any test without the disk space: the file database
   # promises 40 million records, all but the first a hole of zeros (counted,
   # in area 0), and each read of it (1024 records) waits 50 ms.
-  slow_reads=(strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
+  # LeakSanitizer cannot work under ptrace: in a sanitizer build the leak
+  # check is left to the runs that are not traced.
+  slow_reads=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
     -e inject=pread64:delay_enter=50000)
   slow_records=40000000
   cat >"$work/slow.bbs" <<EOF

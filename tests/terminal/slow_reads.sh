@@ -47,7 +47,8 @@ ended() { [ -e "$run/status" ]; }
 
 # start_run NAME: the program in screen mode on the demo BBS in an 80x25
 # pane, standard output and error to the pane, under strace delaying every
-# read of ALLFILES.DAT by 3 s.
+# read of ALLFILES.DAT by 3 s (without LeakSanitizer in a sanitizer build: it
+# cannot work under ptrace).
 start_run() {
   run=$work/$1
   socket=korviden-slow-$$-$1
@@ -56,7 +57,8 @@ start_run() {
   tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
     new-session -d -x 80 -y 25 -c "$run" \
     env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
-    KORVIDEN_DRIVE_C="$demo" bash "$here/in_pane.sh" "$run" terminal \
+    KORVIDEN_DRIVE_C="$demo" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    bash "$here/in_pane.sh" "$run" terminal \
     strace -f -qq -o /dev/null -P "$demo/BBS/FILEDB/ALLFILES.DAT" \
     -e trace=pread64 -e inject=pread64:delay_enter=3000000 "$korviden" PELLMORE
   servers+=("$socket:$(tm display -p '#{socket_path}')")
@@ -92,7 +94,9 @@ start_run not-located
 if wait_until 8000 shows "ESC-Abort"; then
   rm -f "$demo/BBS/FILEAREA.DAT"
   if wait_until 20000 ended; then
-    sleep 0.2
+    # tmux may still be reading the last bytes of the run
+    wait_until 3000 shows "could not be located!"
+    wait_until 3000 [ "$(tm display -p '#{cursor_flag}')" = 1 ]
     expect "not located: exit status 1" "exit 1" "$(cat "$run/status")"
     # Written over the painted cells: the rest of the row stays as it was.
     expect "not located: the message on row 13" \

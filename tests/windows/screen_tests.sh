@@ -127,12 +127,20 @@ capture_when_steady() {
   return 1
 }
 
+# The pane shows the console given back: tmux may still be reading the
+# run's last bytes when its status is in.
+shows_ending() {
+  tm capture-pane -p -e -N >"$run/end.capture"
+  "${cells[@]}" blank "$run/end.capture" >/dev/null 2>&1 &&
+    [ "$(tm display -p '#{cursor_flag}')" = 1 ]
+}
+
 # check_ending NAME STATUS: the exit status, and the console as it was.
 check_ending() {
   local name=$1
   wait_until 20000 ended || fail "$name: the run ends within 20 s"
   expect "$name: exit status" "$2" "$(cat "$run/status" 2>&1)"
-  sleep 0.2
+  wait_until 3000 shows_ending
   tm capture-pane -p -e -N >"$run/end.capture"
   check "$name: the console's screen given back (blank)" "${cells[@]}" blank "$run/end.capture"
   expect "$name: cursor visible" 1 "$(tm display -p '#{cursor_flag}')"
