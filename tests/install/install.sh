@@ -20,6 +20,7 @@ check "README in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/README.
 check "sample configuration in share/doc/korviden/" \
   cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"
 
+installed=$(target_program "$installed" installed)
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
 
 runs_like_the_build "$installed" installed

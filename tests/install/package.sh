@@ -14,7 +14,11 @@ for tool in dpkg dpkg-deb dpkg-shlibdeps file; do
 done
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-architecture=$(dpkg --print-architecture)
+# The package's architecture: the one a cross build's toolchain names, else
+# this machine's.
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+  "$build/CPackConfig.cmake")
+[ -n "$architecture" ] || architecture=$(dpkg --print-architecture)
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1
 check "cpack -G DEB succeeds" [ $? = 0 ]
 deb=$work/out/korviden_${version}_${architecture}.deb
@@ -35,8 +39,24 @@ for path in ./usr/bin/korviden ./usr/share/man/man1/korviden.1 \
   check "package holds $path" grep -qx -- "$path" "$work/contents"
 done
 
+check "architecture field is $architecture" [ "$(field Architecture)" = "$architecture" ]
+check "no cross-toolchain package among the dependencies" \
+  grep -vq -e '-cross' -e ':' <<<"$(field Depends)"
+
 dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/korviden
+# The machine the packaged program is for: the one its architecture names.
+case $architecture in
+  amd64) machine='ELF 64-bit LSB .*x86-64' ;;
+  arm64) machine='ELF 64-bit LSB .*ARM aarch64' ;;
+  armhf) machine='ELF 32-bit LSB .*ARM, EABI5' ;;
+  s390x) machine='ELF 64-bit MSB .*IBM S/390' ;;
+  i386) machine='ELF 32-bit LSB .*Intel 80386' ;;
+  *) machine='ELF' ;;
+esac
+check "packaged program is for $architecture ($machine)" \
+  grep -Eq "$machine" <<<"$(file -b "$packaged")"
+packaged=$(target_program "$packaged" packaged)
 check "packaged --version is the build's" [ "$("$packaged" --version)" = "$("$korviden" --version)" ]
 runs_like_the_build "$packaged" packaged
 
