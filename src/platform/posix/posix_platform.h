@@ -80,7 +80,7 @@ class PosixPlatform : public Platform {
   enum class NameUse { kOpening, kChanging };
 
   void BeginFileOperation() { ++operation_; }
-  std::vector<std::string> CaseVariants(const HostName& file, NameUse use);
+  DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
 
   DosPathResolver resolver_;
   std::map<FileId, OpenFile> files_;
