@@ -1,5 +1,7 @@
 #include "run/diagnostics.h"
 
+#include <algorithm>
+
 #include "header/host_date.h"
 #include "host/file_database.h"
 
@@ -170,6 +172,16 @@ void NoteScanWarnings(RunState& state, std::string_view databaseName, const Scan
                            HostPathFor(state.platform, databaseName),
                            "the scan ended at the end of the file (is the BBS rewriting it?)"});
   }
+}
+
+void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName,
+                                      DosError error) {
+  std::string directory = HostPathFor(state.platform, headerName);
+  const size_t slash = directory.find_last_of('/');
+  directory = slash == std::string::npos ? "." : directory.substr(0, std::max<size_t>(slash, 1));
+  NoteDiagnostic(state, {"warning: cannot read the directory of the headers; old headers named in "
+                         "another letter case may remain",
+                         directory, ReasonFor(state.platform, error)});
 }
 
 }  // namespace korviden

@@ -62,5 +62,9 @@ Diagnostic AccessDiagnostic(Platform& platform, std::string_view fileName, std::
 /// does not know, and what the scan of the file database found amiss.
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName);
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes);
+/// The directory of the header `headerName` could not be read while its
+/// old header was deleted (`error`, kDirectoryNotRead with the cause): old
+/// headers named in another letter case may remain there.
+void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
 
 }  // namespace korviden
