@@ -23,53 +23,43 @@ if [ "$(id -u)" = 0 ]; then
   fi
 fi
 
-# run DIR ARGUMENT...: a run in DIR, drive C: being DIR, without a terminal.
-run() {
+# unlisted_run DIR: the demo BBS in DIR, after the shell command in
+# $prepare, is run quietly with DIR (also drive C:) searchable but not
+# listable, without a terminal; $status, $work/out and $work/err are kept.
+unlisted_run() {
   local dir=$1
-  shift
-  (cd "$dir" && KORVIDEN_DRIVE_C="$dir" "${unprivileged[@]}" "$korviden" "$@" \
+  "$sample_bbs" "$root/samples/pellmore.bbs" "$dir" >/dev/null && (cd "$dir" && eval "$prepare")
+  chmod 0300 "$dir"
+  (cd "$dir" && KORVIDEN_DRIVE_C="$dir" "${unprivileged[@]}" "$korviden" PELLMORE -q \
     </dev/null >"$work/out" 2>"$work/err")
   status=$?
+  chmod 0700 "$dir"
 }
 
 # Old headers of another spelling in a header directory that cannot be
 # listed: the headers are written under their own names, the run ends with
 # 0, and standard error warns once, naming the directory and the reason.
-bbs=$work/headers
-"$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
-touch "$bbs/4.hdr" "$bbs/7.hdr"
-chmod 0300 "$bbs"
-run "$bbs" PELLMORE -q
-chmod 0700 "$bbs"
+prepare='touch 4.hdr 7.hdr' unlisted_run "$work/headers"
 check "unlisted header directory: exit 0" [ "$status" = 0 ]
-check "unlisted header directory: the headers are written" [ -f "$bbs/1.HDR" -a -f "$bbs/8.HDR" ]
+check "unlisted header directory: the headers are written" \
+  [ -f "$work/headers/1.HDR" -a -f "$work/headers/8.HDR" ]
 check "unlisted header directory: one warning, with the directory and the reason" \
-  [ "$(cat "$work/err")" = "korviden: warning: cannot read the directory of the headers; old headers named in another letter case may remain: $bbs: Permission denied" ]
+  [ "$(cat "$work/err")" = "korviden: warning: cannot read the directory of the headers; old headers named in another letter case may remain: $work/headers: Permission denied" ]
 
 # The BBS directory named in lower case below a directory that cannot be
 # listed: MAKEWILD.DAT is not located, for the system's reason.
-bbs=$work/bbsdir
-"$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
-mv "$bbs/BBS" "$bbs/bbs"
-chmod 0300 "$bbs"
-run "$bbs" PELLMORE -q
-chmod 0700 "$bbs"
+prepare='mv BBS bbs' unlisted_run "$work/bbsdir"
 check "unlisted parent of the BBS directory: exit 1" [ "$status" = 1 ]
-check "unlisted parent of the BBS directory: the reason is the system's" \
-  grep -qxF "korviden: MAKEWILD.DAT could not be located: $bbs/BBS/MAKEWILD.DAT: Permission denied" \
+check "unlisted parent of the BBS directory: the reason is the system's" grep -qxF \
+  "korviden: MAKEWILD.DAT could not be located: $work/bbsdir/BBS/MAKEWILD.DAT: Permission denied" \
   "$work/err"
 
 # The configuration file named in lower case in a directory that cannot be
 # listed.
-bbs=$work/config
-"$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
-mv "$bbs/PELLMORE.CFG" "$bbs/pellmore.cfg"
-chmod 0300 "$bbs"
-run "$bbs" PELLMORE -q
-chmod 0700 "$bbs"
+prepare='mv PELLMORE.CFG pellmore.cfg' unlisted_run "$work/config"
 check "unlisted directory of the configuration file: exit 1" [ "$status" = 1 ]
-check "unlisted directory of the configuration file: the reason is the system's" \
-  grep -qxF "korviden: cannot open configuration file PELLMORE.CFG: $bbs/PELLMORE.CFG: Permission denied" \
+check "unlisted directory of the configuration file: the reason is the system's" grep -qxF \
+  "korviden: cannot open configuration file PELLMORE.CFG: $work/config/PELLMORE.CFG: Permission denied" \
   "$work/err"
 
 finish
