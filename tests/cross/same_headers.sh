@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The target's program writes what this machine's program writes: the same
 # headers byte for byte, the same standard output and status, on the demo
-# BBS, on generated BBSes of several settings, on a database just over
-# 2 GiB (a sparse file: needs a file system that keeps holes), on a BBS
+# BBS, on generated BBSes of several settings, on databases just over 2 GiB
+# and 4 GiB (sparse files: needs a file system that keeps holes), on a BBS
 # whose configuration file and directories are named in another letter
 # case, and on a BBS whose directories are dated after January 2038. Run
 # with a cross build's programs (under the emulator) and a build for this
@@ -32,8 +32,9 @@ headers() {
 # alike, print alike and leave the same header files, byte for byte.
 same_run() {
   local t=$work/$1.target n=$work/$1.native name
-  cmp -s "$t.status" "$n.status" && cmp -s "$t.out" "$n.out" && cmp -s "$t.err" "$n.err" ||
-    return 1
+  cmp -s "$t.status" "$n.status" && cmp -s "$t.out" "$n.out" || return 1
+  # Standard error names each run's own directory.
+  [ "$(sed "s|$t|DIR|g" "$t.err")" = "$(sed "s|$n|DIR|g" "$n.err")" ] || return 1
   [ "$(headers "$t")" = "$(headers "$n")" ] || return 1
   for name in $(headers "$t"); do
     cmp -s "$t/$name" "$n/$name" || return 1
@@ -110,21 +111,23 @@ after_2038() {
 }
 compare after-2038 "$(cat "$root/samples/pellmore.bbs")" PELLMORE after_2038
 
-# A database just over 2 GiB: one record, the rest a hole of zero records
-# (counted, in area 0), so that offsets past 2^31 are read.
-big_records=$(((1 << 31) / 316 + 16))
+# Databases just over 2 GiB and 4 GiB: one record, the rest a hole of zero
+# records (counted, in area 0), so that offsets past 2^31 and 2^32 are read.
 sparse() {
   local db=$1/BBS/FILEDB/ALLFILES.DAT
   truncate -s $((316 * (big_records + 1))) "$db" &&
     [ "$(($(stat -c %b "$db") * 512))" -le $((64 << 20)) ] && return
   rm -f "$db"
-  echo "note: no sparse files here; the database over 2 GiB is left out"
+  echo "note: no sparse files here; the database over $gib GiB is left out"
   return 1
 }
-compare over-2-GiB "$head_lines
+for gib in 2 4; do
+  big_records=$(((gib << 30) / 316 + 16))
+  compare "over-$gib-GiB" "$head_lines
 area 1 Only Area
 records $big_records
 file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc=\"one\"" \
-  PELLMORE sparse
+    PELLMORE sparse
+done
 
 finish
