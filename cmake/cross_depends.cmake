@@ -1,10 +1,12 @@
-# CPack's project configuration file in a cross build: the package's Depends
+# CPack's project configuration file in a cross build: what
+# cmake/DebianPackageTime.cmake sets in every build, and the package's Depends
 # from the target's shared libraries. dpkg-shlibdeps finds them in the cross
 # toolchain's directory, where Debian's cross packages name them
 # libc6:<arch> or libgcc-s1-<arch>-cross; on the target they are the
 # packages libc6 and libgcc-s1 of the same version, so the names are
 # brought back to those. CPack's own dpkg-shlibdeps run cannot be told
 # either, so it is off in a cross build and this file sets the field.
+include(${CPACK_KORVIDEN_SOURCE_DIR}/cmake/DebianPackageTime.cmake)
 if(NOT CPACK_GENERATOR STREQUAL "DEB" OR NOT CPACK_KORVIDEN_TARGET_LIBRARIES)
   return()
 endif()

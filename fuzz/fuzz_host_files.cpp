@@ -169,7 +169,7 @@ bool SameSummary(const FileSummary& a, const FileSummary& b) {
 
 class CountingListener : public korviden::ScanListener {
  public:
-  void Step() override { ++steps; }
+  void BetweenRecords() override { ++steps; }
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
     FUZZ_CHECK(k > lastK && k >= 1 && k <= total);
     FUZZ_CHECK(nameField.size() == 12);

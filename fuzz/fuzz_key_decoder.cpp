@@ -85,6 +85,10 @@ constexpr WholeKey kWholeKeys[] = {
     {"\x1b[?1;2c", true, kUnknown},
     {"\x1b[200~", true, kUnknown},
     {"\x1b", false, kEsc},
+    {"\x1bx", true, 45},
+    {"\x1bQ", true, 16},
+    {"\x1b=", true, 131},
+    {"\x1b~", true, kUnknown},
     {"\r", false, 13},
     {"a", false, 'a'},
     {"\x7f", false, 127},
@@ -118,7 +122,10 @@ class Model {
       if (!settled) return std::nullopt;
       return Pop(1, Key{false, kEsc});
     }
-    if (At(1) != '[' && At(1) != 'O') return Pop(1, Key{false, kEsc});
+    if (At(1) != '[' && At(1) != 'O') {
+      if (At(1) >= 0x20 && At(1) <= 0x7E) return Pop(2, Key{true, AltScan(At(1))});
+      return Pop(1, Key{false, kEsc});
+    }
 
     const bool linuxConsole = At(1) == '[' && together > 2 && At(2) == '[';
     const size_t body = linuxConsole ? 3 : 2;
@@ -142,6 +149,19 @@ class Model {
   };
 
   uint8_t At(size_t i) const { return pending_[i].value; }
+
+  // The PC's scan codes for Alt with a letter (A to Z), a digit or "-" and "=".
+  static uint8_t AltScan(uint8_t c) {
+    static constexpr uint8_t kByLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'A' && c <= 'Z') return kByLetter[c - 'A'];
+    if (c >= 'a' && c <= 'z') return kByLetter[c - 'a'];
+    if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + c - '1');
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return kUnknown;
+  }
 
   Key Pop(size_t count, Key key) {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(count));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit, in-process runs, end-to-end
 # runs of the built program, the install and package tests, the manual page,
-# and the terminal tests when tmux is there). Tests are switched on here
+# and the terminal tests when tmux is there; a test whose tool is missing is
+# reported as skipped). Tests are switched on here
 # whatever an earlier configuration of the build directory left (the demo
 # switches them off), and a run in which no test ran fails.
 set -euo pipefail
@@ -13,7 +14,11 @@ need_gtest
 want dpkg-shlibdeps dpkg-dev "the package test"
 want file file "the package test"
 want groff groff-base "the manual page's rendering check"
+want mandoc mandoc "the manual page's lint check"
+want lintian lintian "lintian's check of the package"
 want tmux tmux "the terminal test"
+want strace strace "the scan and slow-disk tests"
+want python3 python3 "the crash tests"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

@@ -3,12 +3,23 @@
 # and the test programs), with mingw-w64 on Linux, and runs the Windows
 # tests under wine in a wine prefix of their own, made for the run and
 # removed after it. Installs with apt-get what is missing (the mingw-w64
-# compiler, wine and wine64, GoogleTest's sources, tmux). A Linux build of
-# korviden and sample_bbs (build-windows/linux) is made too: the Windows
-# runs are compared with its runs.
+# compiler, wine and wine64, GoogleTest's sources, tmux, strace). A Linux
+# build of korviden and sample_bbs (build-windows/linux) is made too: the
+# Windows runs are compared with its runs.
+# With --release, once every test has passed, it makes the Windows zip,
+# build-windows/korviden-<version>-windows-x64.zip (cpack -G ZIP).
 # JOBS sets the number of parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+release=no
+case "${1:-}" in
+  --release) release=yes ;;
+  "") ;;
+  *)
+    echo "usage: $0 [--release]" >&2
+    exit 2
+    ;;
+esac
 build=${BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}
 
@@ -20,7 +31,10 @@ command -v wine >/dev/null || packages+=(wine)  # the launcher
 [ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
 [ -e /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
 command -v tmux >/dev/null || packages+=(tmux)
+command -v strace >/dev/null || packages+=(strace)  # the scan held long
 command -v python3 >/dev/null || packages+=(python3)
+command -v groff >/dev/null || packages+=(groff-base)  # the zip's manual page as text
+command -v unzip >/dev/null || packages+=(unzip)       # the zip's test
 if [ ${#packages[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -49,3 +63,9 @@ cleanup() {
 trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+
+if [ $release = yes ]; then
+  echo "== Windows zip"
+  (cd "$build" && cpack -G ZIP >/dev/null)
+  ls "$build"/korviden-*-windows-*.zip
+fi

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
+#include "platform/file_errors.h"
 
 namespace korviden {
 
@@ -25,20 +27,56 @@ FakePlatform::FakePlatform() {
   trace_.reserve(4096);
 }
 
-std::string FakePlatform::Normalize(std::string_view name) {
-  std::string key;
-  for (char c : name) {
-    if (c == '/') c = '\\';
-    c = AsciiUpper(c);
-    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
-    key.push_back(c);
+DosError FakePlatform::KeyOf(std::string_view name, std::string* key) {
+  // Every drive is there: its names are held under "X:".
+  const DriveMap drives = [](char drive) { return std::optional<std::string>({drive, ':'}); };
+  DosNameParts parts;
+  key->clear();
+  if (DosError error = SplitDosName(name, drives, &parts)) return error;
+  if (parts.start != ".") *key = parts.start == "/" ? "" : parts.start;
+  for (const std::string& component : parts.components) {
+    if (parts.start != "." || !key->empty()) key->push_back('\\');
+    key->append(AsciiUpper(component));
   }
-  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return kNoError;
+}
+
+std::string FakePlatform::StoredKey(std::string_view name) {
+  std::string key;
+  KeyOf(name, &key);
   return key;
 }
 
+// Directory components first as given, then without an empty extension
+// ("BBS." is BBS); the last component so too when opening to read.
+DosError FakePlatform::Find(std::string_view name, NameUse use, std::string* key) const {
+  std::string given;
+  if (DosError error = KeyOf(name, &given)) return error;
+  key->clear();
+  size_t begin = 0;
+  while (begin <= given.size()) {
+    size_t end = given.find('\\', begin);
+    if (end == std::string::npos) end = given.size();
+    const bool last = end == given.size();
+    const std::string component = given.substr(begin, end - begin);
+    std::string exact = *key;
+    if (begin > 0) exact.push_back('\\');
+    exact += component;
+    const std::optional<std::string> bare = WithoutEmptyExtension(component);
+    const bool there =
+        last ? files_.count(exact) || DirectoryExists(exact) : DirectoryExists(exact);
+    if (!there && bare && (!last || use == NameUse::kOpeningToRead)) {
+      std::string without = exact.substr(0, exact.size() - component.size()) + *bare;
+      if (last ? files_.count(without) != 0 : DirectoryExists(without)) exact = std::move(without);
+    }
+    *key = std::move(exact);
+    begin = end + 1;
+  }
+  return kNoError;
+}
+
 void FakePlatform::AddDirectory(std::string_view name) {
-  std::string key = Normalize(name);
+  std::string key = StoredKey(name);
   while (!key.empty() && !directories_.count(key)) {
     directories_.insert(key);
     key = ParentOf(key);
@@ -46,13 +84,13 @@ void FakePlatform::AddDirectory(std::string_view name) {
 }
 
 void FakePlatform::AddFile(std::string_view name, std::string_view bytes) {
-  std::string key = Normalize(name);
+  std::string key = StoredKey(name);
   AddDirectory(ParentOf(key));
   files_[key] = StoredFile{std::string(name), std::string(bytes)};
 }
 
 void FakePlatform::RemoveFile(std::string_view name) {
-  files_.erase(Normalize(name));
+  files_.erase(StoredKey(name));
 }
 
 void FakePlatform::SetEnvironment(std::string_view name, std::string_view value) {
@@ -68,27 +106,27 @@ void FakePlatform::SendSignal(uint64_t atMs, int signal) {
 }
 
 void FakePlatform::FailOpen(std::string_view name, DosError error) {
-  openFaults_[Normalize(name)] = error;
+  openFaults_[StoredKey(name)] = error;
 }
 void FakePlatform::FailReadAt(std::string_view name, uint64_t offset, DosError error) {
-  readFaults_[Normalize(name)] = {offset, error};
+  readFaults_[StoredKey(name)] = {offset, error};
 }
 void FakePlatform::FailWriteBeyond(std::string_view name, size_t limit, DosError error) {
-  writeFaults_[Normalize(name)] = {limit, error};
+  writeFaults_[StoredKey(name)] = {limit, error};
 }
 void FakePlatform::FailClose(std::string_view name, DosError error) {
-  closeFaults_[Normalize(name)] = error;
+  closeFaults_[StoredKey(name)] = error;
 }
 void FakePlatform::FailDelete(std::string_view name, DosError error) {
-  deleteFaults_[Normalize(name)] = error;
+  deleteFaults_[StoredKey(name)] = error;
 }
 
 bool FakePlatform::FileExists(std::string_view name) const {
-  return files_.count(Normalize(name)) != 0;
+  return files_.count(StoredKey(name)) != 0;
 }
 
 std::string FakePlatform::FileBytes(std::string_view name) const {
-  auto it = files_.find(Normalize(name));
+  auto it = files_.find(StoredKey(name));
   return it == files_.end() ? std::string() : it->second.bytes;
 }
 
@@ -116,9 +154,12 @@ bool FakePlatform::DirectoryExists(const std::string& key) const {
 }
 
 DosError FakePlatform::OpenRead(std::string_view name, FileId* file) {
-  std::string key = Normalize(name);
+  std::string key;
+  const DosError error = Find(name, NameUse::kOpeningToRead, &key);
   trace_.push_back("open " + key);
+  if (error) return AsOpenToReadError(error);
   if (DosError e = Fault(openFaults_, key)) return e;
+  if (DirectoryExists(key)) return kAccessDenied;
   if (!files_.count(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
   *file = nextId_++;
   open_[*file] = OpenFile{key, false};
@@ -147,9 +188,11 @@ DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t
 }
 
 DosError FakePlatform::CreateReplacing(std::string_view name, FileId* file) {
-  std::string key = Normalize(name);
+  std::string key;
+  if (DosError error = Find(name, NameUse::kChanging, &key)) return error;
   if (DosError e = Fault(openFaults_, key)) return e;
   if (!DirectoryExists(ParentOf(key))) return kPathNotFound;
+  if (DirectoryExists(key)) return kAccessDenied;
   files_[key] = StoredFile{std::string(name), std::string()};
   *file = nextId_++;
   open_[*file] = OpenFile{key, true};
@@ -171,12 +214,14 @@ DosError FakePlatform::Write(FileId file, std::string_view bytes) {
   return kNoError;
 }
 
+// Needs no memory, as a real close does not: a run that ends for want of
+// memory still closes its files.
 DosError FakePlatform::Close(FileId file) {
   auto it = open_.find(file);
   if (it == open_.end()) return kNoError;
-  std::string key = it->second.key;
+  const DosError fault = Fault(closeFaults_, it->second.key);
   open_.erase(it);
-  return Fault(closeFaults_, key);
+  return fault;
 }
 
 void FakePlatform::CloseAllFiles() {
@@ -184,16 +229,19 @@ void FakePlatform::CloseAllFiles() {
 }
 
 DosError FakePlatform::Delete(std::string_view name) {
-  std::string key = Normalize(name);
+  std::string key;
+  const DosError error = Find(name, NameUse::kChanging, &key);
   log_.push_back("delete " + std::string(name));
+  if (error) return error;
   if (DosError e = Fault(deleteFaults_, key)) return e;
+  if (DirectoryExists(key)) return kAccessDenied;
   if (!files_.erase(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
   return kNoError;
 }
 
 NameLocation FakePlatform::Locate(std::string_view name) {
   NameLocation location;
-  location.path = Normalize(name);
+  location.path = StoredKey(name);
   if (location.path.size() < 2 || location.path[1] != ':') return location;
   const char drive = location.path[0];
   if (auto mapped = GetEnvironment(std::string("KORVIDEN_DRIVE_") + drive)) {
@@ -269,8 +317,6 @@ int FakePlatform::PendingSignal() {
   return 0;
 }
 
-// The signal stays pending, as it would for a process that really dies: an
-// ending that catches whatever is thrown still sees it.
 // Never fails, as a real restore needs no memory; the trace may lack it
 // when memory is gone.
 void FakePlatform::RestoreTerminal() {
@@ -281,6 +327,8 @@ void FakePlatform::RestoreTerminal() {
   }
 }
 
+// The signal stays pending, as it would for a process that really dies: an
+// ending that catches whatever is thrown still sees it.
 void FakePlatform::DieBySignal(int signal) {
   throw FakeSignalDeath{signal};
 }

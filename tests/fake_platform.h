@@ -1,5 +1,7 @@
 // The in-memory twin of the platform, for running modules and the whole
-// program inside a test: files held in memory under DOS names, a simulated
+// program inside a test: files held in memory under DOS names, found by the
+// grammar the real platforms use (dos_path.h) with its empty-extension
+// rule, a directory under a file's name refused as there, a simulated
 // clock that moves only when told (or on sleeping), keys that arrive at
 // given times, captured standard output and error, the last screen image
 // shown, a given free-memory figure, and faults injected on purpose.
@@ -65,7 +67,7 @@ class FakePlatform : public Platform {
   const std::string& Stdout() const { return stdout_; }
   const std::string& Stderr() const { return stderr_; }
   /// The image last presented, and how many times one was.
-  const ScreenImage& Shown() const { return shown_; }
+  const ScreenImage& LastPresented() const { return shown_; }
   int PresentCount() const { return presentCount_; }
   /// Files currently open.
   size_t OpenFileCount() const { return open_.size(); }
@@ -112,10 +114,10 @@ class FakePlatform : public Platform {
   int PendingSignal() override;
   [[noreturn]] void DieBySignal(int signal) override;
 
-  /// The key under which a DOS name is stored: upper case, "\" separators.
-  static std::string Normalize(std::string_view name);
-
  private:
+  /// How a name is being used: an open for reading finds "MYLIST." as
+  /// MYLIST, as the real platforms do; creating and deleting take it as given.
+  enum class NameUse { kOpeningToRead, kChanging };
   struct StoredFile {
     std::string name;  // as created
     std::string bytes;
@@ -129,6 +131,12 @@ class FakePlatform : public Platform {
     Key key;
   };
 
+  /// The key under which a DOS name is stored, taken apart by the DOS-name
+  /// grammar: "C:" or nothing, then "\" and each component in upper case.
+  static DosError KeyOf(std::string_view name, std::string* key);
+  static std::string StoredKey(std::string_view name);
+  /// The key of a name as an operation finds it among the files held.
+  DosError Find(std::string_view name, NameUse use, std::string* key) const;
   DosError Fault(const std::map<std::string, DosError>& faults, const std::string& key) const;
   bool DirectoryExists(const std::string& key) const;
 

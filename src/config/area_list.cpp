@@ -7,10 +7,6 @@
 namespace korviden {
 namespace {
 
-bool IsListSeparator(char c) {
-  return c == ' ' || c == ',' || c == ';';
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -35,6 +31,10 @@ bool ItemNames(int16_t n, std::string_view item) {
 
 }  // namespace
 
+bool IsListSeparator(char c) {
+  return c == ' ' || c == ',' || c == ';';
+}
+
 AreaList ParseAreaList(std::string_view text, int maximum) {
   AreaList list;
   bool open = false;
@@ -51,6 +51,29 @@ AreaList ParseAreaList(std::string_view text, int maximum) {
     list.items.back() += c;
   }
   return list;
+}
+
+int CountAreaListItems(std::string_view text) {
+  int count = 0;
+  bool open = false;
+  for (char c : text) {
+    if (IsListSeparator(c)) {
+      open = false;
+    } else if (!open) {
+      open = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool IsPlainAreaItem(std::string_view item) {
+  const auto isNumber = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const size_t dash = item.find('-');
+  if (dash == std::string_view::npos) return isNumber(item);
+  return isNumber(item.substr(0, dash)) && isNumber(item.substr(dash + 1));
 }
 
 double NumberValue(std::string_view text) {

@@ -21,9 +21,19 @@ enum class SelectionMode { None, Include, Exclude };
 /// The number of items the configuration's lists keep.
 inline constexpr int kAreaListMaximum = 100;
 
+/// True for the characters that separate items: blank, comma, semicolon.
+bool IsListSeparator(char c);
+
 /// Splits a list text at blanks, commas and semicolons into at most
 /// `maximum` items; what follows the last item that fits is ignored.
 AreaList ParseAreaList(std::string_view text, int maximum);
+
+/// The number of items `text` holds, however many.
+int CountAreaListItems(std::string_view text);
+
+/// True when `item` is an area number or a range of two ("5-9"), in plain
+/// digits; any other item is read by its number value all the same.
+bool IsPlainAreaItem(std::string_view item);
 
 /// The value of the longest leading part of `text` that forms a decimal
 /// number (an optional "+" or "-", digits, an optional point and fraction;

@@ -42,6 +42,20 @@ TEST(ParseAreaListTest, KeepsTheFirstHundredItems) {
   EXPECT_EQ(list.items.back(), "100");
   EXPECT_TRUE(AreaInList(100, list));
   EXPECT_FALSE(AreaInList(101, list));
+  EXPECT_EQ(CountAreaListItems(text), 105);
+  EXPECT_EQ(CountAreaListItems(" ,; "), 0);
+  EXPECT_EQ(CountAreaListItems("1 - 3"), 3);
+}
+
+// Plain items are what a sysop means by a list; the others are read all
+// the same, by their number values, and are worth a warning.
+TEST(IsPlainAreaItemTest, TakesNumbersAndRangesOfTwoInPlainDigits) {
+  for (const char* item : {"12", "0", "5-9", "3-1", "007"}) {
+    EXPECT_TRUE(IsPlainAreaItem(item)) << item;
+  }
+  for (const char* item : {"12A", "-", "5-", "-5", "1.5", "+5", "1-2-3", "UDE", "1E3", ""}) {
+    EXPECT_FALSE(IsPlainAreaItem(item)) << item;
+  }
 }
 
 TEST(NumberValueTest, ReadsTheLeadingDecimalNumber) {

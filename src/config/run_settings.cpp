@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
 constexpr char kEndOfFileMark = 26;  // Ctrl-Z: ends a DOS text file early
+constexpr size_t kListColumn = 7;    // line 7's list starts at its 8th character
 
 // One DOS text file being read line by line, a block at a time. CR LF, a
 // lone LF and a lone CR each end a line; an LF right after a CR that ended a
@@ -26,7 +27,8 @@ struct TextFileReader {
   size_t filled = 0;       // bytes of `block` that hold file data
   bool lastBlock = false;  // no block follows the one in `block`
   bool skipLineFeed = false;
-  DosError error{};  // of the read that failed
+  bool lineCut = false;  // the line last read was longer than kLongestLine
+  DosError error{};      // of the read that failed
 };
 
 enum class LineResult { Line, End, Failed };
@@ -51,8 +53,16 @@ bool FillBlock(TextFileReader& reader, bool& failed) {
   return true;
 }
 
+// Keeps what fits of `piece` in `line`; what does not is dropped.
+void AppendWithinLimit(TextFileReader& reader, std::string& line, std::string_view piece) {
+  const size_t room = kLongestLine - line.size();
+  if (piece.size() > room) reader.lineCut = true;
+  line.append(piece.substr(0, room));
+}
+
 LineResult ReadLine(TextFileReader& reader, std::string& line) {
   line.clear();
+  reader.lineCut = false;
   bool failed = false;
   while (FillBlock(reader, failed)) {
     if (reader.skipLineFeed) {
@@ -65,7 +75,7 @@ LineResult ReadLine(TextFileReader& reader, std::string& line) {
     const std::string_view rest(reader.block.data() + reader.position,
                                 reader.filled - reader.position);
     const size_t stop = rest.find_first_of(std::string_view("\r\n\x1a", 3));
-    line.append(rest.substr(0, stop));
+    AppendWithinLimit(reader, line, rest.substr(0, stop));
     if (stop == std::string_view::npos) {
       reader.position = reader.filled;
       continue;
@@ -113,7 +123,6 @@ SelectionMode SelectionModeFrom(std::string_view line) {
 
 // The list of line 7 starts at its 8th character whatever the keyword is.
 std::string_view SelectionListText(std::string_view line) {
-  constexpr size_t kListColumn = 7;
   return line.size() > kListColumn ? line.substr(kListColumn) : std::string_view();
 }
 
@@ -122,7 +131,69 @@ bool IsYes(std::string_view line) {
   return !text.empty() && AsciiUpper(text[0]) == 'Y';
 }
 
-void ApplyConfigurationLine(int number, const std::string& line, RunSettings& settings) {
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (AsciiUpper(text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// A line of the configuration as quoted in a warning: enough to recognise.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kQuotedLength = 40;
+  if (text.size() <= kQuotedLength) return std::string(text);
+  return std::string(text.substr(0, kQuotedLength)) + "...";
+}
+
+// The word of line 7 that holds its 8th character, when the list starts
+// inside it rather than after the keyword; empty when it does not.
+std::string_view WordAtListStart(std::string_view line) {
+  if (line.size() <= kListColumn) return {};
+  if (IsListSeparator(line[kListColumn - 1]) || IsListSeparator(line[kListColumn])) return {};
+  // INCLUDE1-5: the keyword in full, the list straight after it.
+  if (StartsWithWord(line, "INCLUDE") || StartsWithWord(line, "EXCLUDE")) return {};
+  size_t start = kListColumn;
+  while (start > 0 && !IsListSeparator(line[start - 1])) --start;
+  size_t end = kListColumn;
+  while (end < line.size() && !IsListSeparator(line[end])) ++end;
+  return line.substr(start, end - start);
+}
+
+void NoteSelectionLine(std::string_view line, SelectionMode mode, std::vector<LineNote>& notes) {
+  if (mode == SelectionMode::None) {
+    const std::string_view text = WithoutLeadingBlanks(line);
+    if (StartsWithWord(text, "ALL")) return;
+    const std::string_view word = text.substr(0, text.find(' '));
+    notes.push_back({7, LineOddity::kNoSelectionKeyword, Quoted(word)});
+    return;
+  }
+  const std::string_view word = WordAtListStart(line);
+  if (!word.empty()) notes.push_back({7, LineOddity::kListStartsInsideWord, Quoted(word)});
+}
+
+void NoteListItems(int number, std::string_view text, const AreaList& list,
+                   std::vector<LineNote>& notes) {
+  LineNote odd{number, LineOddity::kOddListItem, "", 0};
+  for (const std::string& item : list.items) {
+    if (IsPlainAreaItem(item)) continue;
+    if (odd.count++ == 0) odd.text = Quoted(item);
+  }
+  if (odd.count > 0) notes.push_back(odd);
+  const int items = CountAreaListItems(text);
+  if (items > kAreaListMaximum) notes.push_back({number, LineOddity::kTooManyListItems, "", items});
+}
+
+// A yes/no line holding something else is the typical sign of a file that
+// has gained or lost a line.
+void NoteYesNoLine(int number, std::string_view line, std::vector<LineNote>& notes) {
+  const std::string_view text = WithoutLeadingBlanks(line);
+  if (text.empty() || AsciiUpper(text[0]) == 'Y' || AsciiUpper(text[0]) == 'N') return;
+  notes.push_back({number, LineOddity::kNotYesOrNo, Quoted(text)});
+}
+
+void ApplyConfigurationLine(int number, const std::string& line, RunSettings& settings,
+                            std::vector<LineNote>& notes) {
   switch (number) {
     case 1:
       settings.bbsDirectory = BbsDirectoryFrom(line);
@@ -133,21 +204,30 @@ void ApplyConfigurationLine(int number, const std::string& line, RunSettings& se
     case 7:
       settings.selectionMode = SelectionModeFrom(line);
       settings.selectionList = ParseAreaList(SelectionListText(line), kAreaListMaximum);
+      NoteSelectionLine(line, settings.selectionMode, notes);
+      // Without a keyword the list is never looked at.
+      if (settings.selectionMode != SelectionMode::None) {
+        NoteListItems(number, SelectionListText(line), settings.selectionList, notes);
+      }
       break;
     case 16:
       settings.allowMarkedFiles = IsYes(line);
+      NoteYesNoLine(number, line, notes);
       break;
     case 17:
       settings.allowFlaggedFiles = IsYes(line);
+      NoteYesNoLine(number, line, notes);
       break;
     case 20:
       settings.replaceDescriptions = IsYes(line);
+      NoteYesNoLine(number, line, notes);
       break;
     case 21:
       settings.replacementText = line;
       break;
     case 22:
       settings.replacementList = ParseAreaList(WithoutLeadingBlanks(line), kAreaListMaximum);
+      NoteListItems(number, WithoutLeadingBlanks(line), settings.replacementList, notes);
       break;
     default:  // the other lines carry nothing for this program
       break;
@@ -166,7 +246,8 @@ ConfigurationStatus ReadConfigurationLines(TextFileReader& reader, RunSettings& 
       return status;
     }
     status.linesRead = number;
-    ApplyConfigurationLine(number, line, settings);
+    if (reader.lineCut) status.notes.push_back({number, LineOddity::kTooLong, "", 0});
+    ApplyConfigurationLine(number, line, settings, status.notes);
   }
   return status;
 }
@@ -178,7 +259,7 @@ ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings)
 
   FileId file = 0;
   if (DosError error = platform.OpenRead(settings.configFileName, &file)) {
-    return ConfigurationStatus{ConfigurationFault::kNotOpened, error, 0};
+    return ConfigurationStatus{ConfigurationFault::kNotOpened, error, 0, {}};
   }
   TextFileReader reader{platform, file};
   RunSettings read = settings;
@@ -188,7 +269,14 @@ ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings)
     status.fault = ConfigurationFault::kNotRead;
     status.error = closeError;
   }
-  if (status.ok()) settings = std::move(read);
+  if (status.ok()) {
+    settings = std::move(read);
+  } else {
+    // What lines of a file that is not a whole configuration hold says
+    // nothing; that a line was cut short still explains the reading.
+    std::erase_if(status.notes,
+                  [](const LineNote& note) { return note.oddity != LineOddity::kTooLong; });
+  }
   return status;
 }
 

@@ -3,7 +3,9 @@
 // configuration file. Filled once at start-up, read-only afterwards.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "config/area_list.h"
 #include "platform/platform.h"
@@ -36,10 +38,36 @@ enum class ConfigurationFault {
   kTooShort,   ///< the file ended before its 22nd line
 };
 
+/// The most of one line that is kept; the rest of a longer line is skipped
+/// to its line end, so that no file can make the reader grow without bound.
+inline constexpr size_t kLongestLine = 64 * 1024;
+
+/// What a line holds that the run follows to the letter though it is
+/// plainly not what was meant: the run goes on and warns.
+enum class LineOddity {
+  kTooLong,               ///< longer than kLongestLine; the rest was skipped
+  kNoSelectionKeyword,    ///< line 7 begins with neither INCLUDE, EXCLUDE nor ALL; `text`
+                          ///< is its first word
+  kListStartsInsideWord,  ///< line 7's list, from its 8th character, starts inside the
+                          ///< word `text`
+  kOddListItem,           ///< `text` is neither an area number nor a range of two;
+                          ///< `count` items of the list are such
+  kTooManyListItems,      ///< the list holds `count` items, more than it keeps
+  kNotYesOrNo,            ///< a yes/no line begins with neither Y nor N; `text` is the line
+};
+
+struct LineNote {
+  int line = 0;
+  LineOddity oddity = LineOddity::kTooLong;
+  std::string text;
+  int count = 0;
+};
+
 struct ConfigurationStatus {
   ConfigurationFault fault = ConfigurationFault::kNone;
-  DosError error;     ///< of the failed open, read or close
-  int linesRead = 0;  ///< whole lines read before the fault
+  DosError error;               ///< of the failed open, read or close
+  int linesRead = 0;            ///< whole lines read before the fault
+  std::vector<LineNote> notes;  ///< of the lines read, in their order
   bool ok() const { return fault == ConfigurationFault::kNone; }
 };
 

@@ -180,16 +180,23 @@ TEST(ReadConfigurationTest, ReadsNothingAfterLine22) {
   ExpectTypicalSettings(settings);
 }
 
-TEST(ReadConfigurationTest, TakesLongLinesAndNulBytesWhole) {
+TEST(ReadConfigurationTest, KeepsNulBytesAndCutsLinesAt64KiB) {
   std::vector<std::string> lines = TypicalLines();
-  lines[2] = std::string(300 * 1024, 'L');  // an unused line over several blocks
+  lines[1] = std::string(kLongestLine, 'x');  // exactly the limit: whole, no note
+  lines[2] = std::string(300 * 1024, 'L');    // an unused line over several blocks
   lines[5] = std::string("\0=", 2);
   lines[20] = std::string("A\0B", 3) + std::string(100 * 1024, 'r');
   RunSettings settings;
-  ASSERT_TRUE(ReadBytes(JoinLines(lines), settings).ok());
+  const ConfigurationStatus status = ReadBytes(JoinLines(lines), settings);
+  ASSERT_TRUE(status.ok());
   EXPECT_EQ(settings.titleFillChar, '\0');
-  EXPECT_EQ(settings.replacementText, lines[20]);
-  EXPECT_EQ(settings.replacementList.items, (Items{"3", "9-12"}));
+  EXPECT_EQ(settings.replacementText, lines[20].substr(0, kLongestLine));
+  EXPECT_EQ(settings.replacementList.items, (Items{"3", "9-12"}));  // the line after a cut one
+  ASSERT_EQ(status.notes.size(), 2u);
+  EXPECT_EQ(status.notes[0].line, 3);
+  EXPECT_EQ(status.notes[0].oddity, LineOddity::kTooLong);
+  EXPECT_EQ(status.notes[1].line, 21);
+  EXPECT_EQ(status.notes[1].oddity, LineOddity::kTooLong);
 }
 
 TEST(ReadConfigurationTest, Line1IsTheTrimmedBbsDirectory) {

@@ -13,6 +13,13 @@ void Console::Refresh() {
   nextFrameMs_ = platform_.MonotonicMs() + kFrameIntervalMs;
 }
 
+void Console::ClearToPlainScreen() {
+  screen_.SetColors(kPlainForeground, kPlainBackground);
+  screen_.ClearScreen();
+  screen_.SetCursorVisible(true);
+  Refresh();
+}
+
 void Console::FlushKeyboard() {
   Refresh();
   platform_.FlushKeyboard();

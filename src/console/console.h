@@ -21,6 +21,11 @@ inline constexpr uint64_t kWaitSecondMicros = 18ull * 65536ull * 1000000ull / 11
 /// Shortest time between two frames sent to the terminal while work runs.
 inline constexpr uint64_t kFrameIntervalMs = 33;
 
+/// The colours of a plain screen, the one a run leaves behind: light grey
+/// on black.
+inline constexpr int16_t kPlainForeground = 7;
+inline constexpr int16_t kPlainBackground = 0;
+
 class Console {
  public:
   explicit Console(Platform& platform) : platform_(platform) {}
@@ -44,6 +49,10 @@ class Console {
   void WaitSeconds(int16_t n);
   /// Writes the text to standard output, code 255 as a blank.
   void WriteStdout(std::string_view text);
+  /// The ending of every run that painted: the screen cleared in the plain
+  /// colours, the cursor shown at the top left, and the terminal brought up
+  /// to date.
+  void ClearToPlainScreen();
 
  private:
   Platform& platform_;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/drawing.h"
+#include "console/number_text.h"
 #include "platform/identity.h"
 
 namespace korviden {
@@ -17,6 +19,13 @@ constexpr Box kTitleBox{
     .top = 1, .left = 1, .insideRows = 1, .insideColumns = 78, .lines = kSingleLines};
 constexpr uint8_t kDesktopChar = 176;
 
+// The title line holds the title and the notice inside the title box, a
+// blank at each end.
+static_assert(kProgramTitle.size() + kMakerNotice.size() <= 76);
+// The status line holds the longest node text ("Node:-32768") and the
+// contact line in the room DrawNodeText shares out.
+static_assert(std::string_view("Node:-32768").size() + kMakerContact.size() <= 69);
+
 std::string TitleLine() {
   std::string line = " ";
   line += kProgramTitle;
@@ -26,12 +35,9 @@ std::string TitleLine() {
   return line;
 }
 
-// "Node: 1", "Node:-3": a sign position, then the digits.
+// "Node: 1", "Node:-3".
 std::string NodeText(int16_t nodeNumber) {
-  std::string text = "Node:";
-  text += nodeNumber < 0 ? '-' : ' ';
-  text += std::to_string(std::abs(static_cast<int32_t>(nodeNumber)));
-  return text;
+  return "Node:" + NumberText(nodeNumber);
 }
 
 // x / 2 rounded to the nearest whole number, a half to the even neighbour.

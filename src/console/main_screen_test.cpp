@@ -35,11 +35,6 @@ TEST(ChoosePaletteTest, GivesTheColourOrTheMonochromeSet) {
   }
 }
 
-TEST(MakerTextsTest, FitTheLayout) {
-  EXPECT_LE(14 + kMakerNotice.size(), 76u);
-  EXPECT_LE(std::string("Node:-32768").size() + kMakerContact.size(), 69u);
-}
-
 class MainScreenTest : public testing::TestWithParam<bool> {
  protected:
   MainScreenTest() : p(ChoosePalette(GetParam())) { DrawMainScreen(screen, p, "Files", 1); }

@@ -24,6 +24,7 @@
 #include "header/host_date.h"
 #include "header/number_format.h"
 #include "platform/ascii.h"
+#include "platform/opened_file.h"
 
 namespace korviden {
 
@@ -305,21 +306,22 @@ std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSe
 
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
-                         const std::function<void()>& step) {
+                         const std::function<void()>& betweenLines) {
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   FileId file = 0;
   if (DosError error = platform.CreateReplacing(headerFileName, &file); error != kNoError) {
     return error;
   }
+  OpenedFile header(platform, file);
   DosError error = kNoError;
   for (size_t offset = 0; offset < size && error == kNoError; offset += kHeaderLineBytes) {
-    if (offset > 0 && step) step();
+    if (offset > 0 && betweenLines) betweenLines();
     error = platform.Write(file, std::string_view(bytes.data() + offset, kHeaderLineBytes));
   }
   // Closing keeps the part already written when a write failed; the write's
   // error is the one that counts then.
-  const DosError closeError = platform.Close(file);
+  const DosError closeError = header.Close();
   return error != kNoError ? error : closeError;
 }
 

@@ -54,12 +54,12 @@ struct DescriptionHalves {
 DescriptionHalves SplitDescription(std::string_view description75);
 
 /// Creates `headerFileName` in the current directory and writes the header
-/// line by line, calling `step` between lines. On failure the part written
-/// stays on disk, the file is closed and the first error is returned. `step`
-/// may end the run by throwing; the file is then left open for the
-/// platform's CloseAllFiles, which keeps what was written.
+/// line by line, calling `betweenLines` between lines. On failure the part written
+/// stays on disk, the file is closed and the first error is returned. `betweenLines`
+/// may end the run by throwing; the file is closed on the way out, keeping
+/// what was written.
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
-                         const std::function<void()>& step);
+                         const std::function<void()>& betweenLines);
 
 }  // namespace korviden

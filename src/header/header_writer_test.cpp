@@ -284,6 +284,20 @@ TEST_F(HeaderTest, StepRunsBetweenLines) {
   EXPECT_EQ(sizesAtStep, expected);
 }
 
+// An abort in the step ends the run by throwing: the file is closed on the
+// way out, with the lines written so far.
+TEST_F(HeaderTest, StepThatEndsTheRunLeavesTheFileClosed) {
+  struct Ended {};
+  int steps = 0;
+  EXPECT_THROW(WriteAreaHeader(platform, Input(), "12.HDR", settings,
+                               [&] {
+                                 if (++steps == 3) throw Ended{};
+                               }),
+               Ended);
+  EXPECT_EQ(platform.OpenFileCount(), 0u);
+  EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()).substr(0, 3 * 81));
+}
+
 TEST_F(HeaderTest, FailedWriteKeepsThePartWrittenAndClosesTheFile) {
   const std::string whole = FileOf(Lines());
   platform.FailWriteBeyond("12.HDR", 200, kDiskFull);

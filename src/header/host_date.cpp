@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_day_number.h"
 #include "platform/ascii.h"
 
 namespace korviden {
@@ -103,10 +104,6 @@ bool NamesLayout(std::string_view format, std::string_view name) {
 
 }  // namespace
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 const DateLayout* FindDateLayout(std::string_view format) {
   for (const DateLayout& layout : kLayouts) {
     if (NamesLayout(format, layout.name)) return &layout;
@@ -125,7 +122,7 @@ std::string DateLayoutNames() {
 
 size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out) {
   if (layout == nullptr) return 0;
-  const CalendarDate date = DateOfDayNumber(day[0] + 256 * day[1]);
+  const CalendarDate date = DateOfDayNumber(HostDayNumber::FromStored(day).days);
   char* p = PutPart(date, layout->parts[0], out);
   *p++ = layout->separator;
   p = PutPart(date, layout->parts[1], p);

@@ -10,9 +10,6 @@
 
 namespace korviden {
 
-/// True for leap years of the Gregorian calendar.
-bool IsLeapYear(int year);
-
 /// The date text (8 or 10 characters) of the day number held by the two
 /// stored bytes, in the layout named by `format` (matched in any case); the
 /// empty text for a name that is none of the eight. Day numbers 1 to 29219,

@@ -31,15 +31,6 @@ void ExpectDates(const std::vector<DateCase>& cases) {
   }
 }
 
-TEST(IsLeapYearTest, FollowsTheGregorianRules) {
-  EXPECT_TRUE(IsLeapYear(1980));
-  EXPECT_TRUE(IsLeapYear(2000));
-  EXPECT_TRUE(IsLeapYear(2400));
-  EXPECT_FALSE(IsLeapYear(1900));
-  EXPECT_FALSE(IsLeapYear(1981));
-  EXPECT_FALSE(IsLeapYear(2100));
-}
-
 TEST(FormatHostDateTest, WritesEachOfTheEightLayouts) {
   ExpectDates({
       {34397, "DD/MM/YY", "05-03-94"},

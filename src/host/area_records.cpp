@@ -29,10 +29,6 @@ std::string AreaFilePath(std::string_view bbsDirectory) {
   return std::string(bbsDirectory) + std::string(kAreaFileName);
 }
 
-std::string DecodeAreaName(const uint8_t* record) {
-  return DecodeText(record + kAreaNameOffset, kAreaNameLength);
-}
-
 DosError CheckAreaFile(Platform& platform, std::string_view bbsDirectory) {
   return TestPresence(platform, AreaFilePath(bbsDirectory));
 }
@@ -58,8 +54,11 @@ bool HoldsAreaName(const AreaNameBlock& block, int n) {
 }
 
 DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
-                      AreaNameBlock* block) {
+                      AreaNameBlock* block, bool* whole) {
+  bool unused = false;
+  if (whole == nullptr) whole = &unused;
   name->clear();
+  *whole = n < 1;
   if (n < 1) return kNoError;  // no area has a record before the first
   const uint64_t offset = RecordOffset(n);
   if (block != nullptr) {
@@ -71,6 +70,7 @@ DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
     if (block->valid) {
       const size_t at = static_cast<size_t>(offset - block->offset);
       *name = NameFrom(block->data.data() + at, std::min(kAreaRecordSize, block->bytes - at));
+      *whole = at + kAreaRecordSize <= block->bytes;
       return kNoError;
     }
     // A block that could not be read is no verdict on this one record.
@@ -80,6 +80,7 @@ DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
   DosError error = platform.ReadAt(file, offset, record, sizeof record, &got);
   if (error != kNoError) return error;
   *name = NameFrom(record, got);
+  *whole = got == kAreaRecordSize;
   return kNoError;
 }
 

@@ -17,9 +17,6 @@ inline constexpr std::string_view kAreaFileName = "FILEAREA.DAT";
 inline constexpr size_t kAreaRecordSize = 119;
 inline constexpr size_t kAreaNameLength = 30;
 
-/// The area name held by one 119-byte record: min(length byte, 30) characters.
-std::string DecodeAreaName(const uint8_t* record);
-
 /// The DOS name of FILEAREA.DAT in the BBS directory.
 std::string AreaFilePath(std::string_view bbsDirectory);
 
@@ -51,9 +48,10 @@ bool HoldsAreaName(const AreaNameBlock& block, int n);
 /// shorter than the number of areas); only a failed read is an error. With
 /// `block`, the record is taken from the records read with an earlier area's
 /// when it was among them, and the records from n on are read at once
-/// otherwise.
+/// otherwise. With `whole`, it tells whether the file holds the whole
+/// record.
 DosError ReadAreaName(Platform& platform, FileId file, int n, std::string* name,
-                      AreaNameBlock* block = nullptr);
+                      AreaNameBlock* block = nullptr, bool* whole = nullptr);
 
 /// Closes the file after the area pass.
 DosError CloseAreaFile(Platform& platform, FileId file);

@@ -31,6 +31,7 @@
 
 #include "host/byte_order.h"
 #include "host/host_file.h"
+#include "platform/opened_file.h"
 
 namespace korviden {
 
@@ -96,7 +97,7 @@ bool IsEligible(const FileRecord& record, const RunSettings& settings) {
 /// A later day wins; on the same day the stored file gives way unless its
 /// tie-break value is greater, so of equal files the later record wins.
 bool ReplacesNewest(const FileRecord& record, const FileSummary& newest) {
-  const uint16_t storedDate = DecodeFixed16(newest.fileDate);
+  const HostDayNumber storedDate = HostDayNumber::FromStored(newest.fileDate);
   if (record.fileDate != storedDate) return record.fileDate > storedDate;
   return newest.tieBreakValue <= record.tieBreakValue;
 }
@@ -108,8 +109,7 @@ bool ReplacesPopular(const FileRecord& record, const FileSummary& popular) {
 void FillSummary(const FileRecord& record, std::string_view name, FileSummary& summary) {
   summary.fileSize = record.fileSize;
   std::memcpy(summary.fileName, name.data(), kFileNameLength);
-  summary.fileDate[0] = static_cast<uint8_t>(record.fileDate & 0xFF);
-  summary.fileDate[1] = static_cast<uint8_t>(record.fileDate >> 8);
+  record.fileDate.Store(summary.fileDate);
   summary.tieBreakValue = record.tieBreakValue;
   std::memcpy(summary.lastAccessDate, record.lastAccessDate, 2);
   CopyPadded(record.description, record.descriptionLength, kDescriptionLength, summary.description);
@@ -217,7 +217,7 @@ DosError ScanRecords(Platform& platform, FileId file, Scan& scan) {
     for (size_t i = 0; i < whole; ++i, record += kFileRecordSize) {
       ++k;
       scan.notes.recordsPresent = k;
-      scan.listener.Step();
+      scan.listener.BetweenRecords();
       ScanRecord(scan, record, k, total);
     }
     if (whole < wanted) break;
@@ -243,7 +243,7 @@ FileRecord DecodeFileRecord(const uint8_t* record) {
   r.fileNameLength = record[kFileNameOffset];
   r.fileName = reinterpret_cast<const char*>(record + kFileNameOffset + 1);
   r.markByte = record[kMarkByteOffset];
-  r.fileDate = DecodeFixed16(record + kFileDateOffset);
+  r.fileDate = HostDayNumber::FromStored(record + kFileDateOffset);
   r.tieBreakValue = DecodeSigned32(record + kTieBreakValueOffset);
   r.lastAccessDate[0] = record[kLastAccessDateOffset];
   r.lastAccessDate[1] = record[kLastAccessDateOffset + 1];
@@ -272,8 +272,9 @@ DosError ScanFileDatabase(Platform& platform, const HostInfo& info, const RunSet
   if (error == kNoError) error = platform.OpenRead(name, &file);
   if (error != kNoError) return error;
 
-  error = ScanRecords(platform, file, scan);
-  const DosError closeError = platform.Close(file);
+  OpenedFile database(platform, file);
+  error = ScanRecords(platform, database.id(), scan);
+  const DosError closeError = database.Close();
   return error != kNoError ? error : closeError;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/run_settings.h"
+#include "host/host_day_number.h"
 #include "host/host_info.h"
 #include "platform/platform.h"
 
@@ -70,7 +71,7 @@ struct FileRecord {
   uint8_t fileNameLength = 0;      ///< as stored; more than 12 counts as 12
   const char* fileName = nullptr;  ///< 12 characters in the record
   uint8_t markByte = 0;
-  uint16_t fileDate = 0;
+  HostDayNumber fileDate;
   int32_t tieBreakValue = 0;
   uint8_t lastAccessDate[2] = {};
   uint8_t descriptionLength = 0;      ///< as stored; more than 75 counts as 75
@@ -83,14 +84,14 @@ struct FileRecord {
 /// Decodes the fields of one 316-byte record; the text pointers point into it.
 FileRecord DecodeFileRecord(const uint8_t* record);
 
-/// What the scan tells as it goes; the default does nothing. Step and
+/// What the scan tells as it goes; the default does nothing. BetweenRecords and
 /// BeforeRead may end the run by throwing: the scan holds nothing then but
-/// its open file, which the platform's CloseAllFiles closes.
+/// its open file, which it closes on the way out.
 class ScanListener {
  public:
   virtual ~ScanListener() = default;
   /// Called between records: the place for the abort check.
-  virtual void Step() {}
+  virtual void BetweenRecords() {}
   /// Called before the file is opened and before each read, either of
   /// which may wait for a slow disk: the place to show what is pending
   /// (as often as the listener thinks worth it).

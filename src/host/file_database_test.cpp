@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class Recorder : public ScanListener {
   int steps = 0;
   bool keepEvents = true;
 
-  void Step() override { ++steps; }
+  void BetweenRecords() override { ++steps; }
   void RecordCounted(int32_t k, int32_t total, std::string_view name) override {
     if (keepEvents) {
       events.push_back("count " + std::to_string(k) + "/" + std::to_string(total) + " [" +
@@ -145,6 +146,22 @@ TEST(ScanFileDatabase, CountsFilesPerAreaAndTellsTheListenerInOrder) {
   EXPECT_EQ(newest.downloadCount, 5);
   EXPECT_EQ(Name(run.tables.popularFile[1]), "THIRD.ZIP   ");
   EXPECT_EQ(run.tables.popularFile[1].downloadCount, 9);
+  EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+}
+
+// An abort between records ends the run by throwing: the scan closes its
+// file on the way out.
+TEST(ScanFileDatabase, StepThatEndsTheRunLeavesTheFileClosed) {
+  struct Ended {};
+  struct Aborting : ScanListener {
+    void BetweenRecords() override { throw Ended{}; }
+  } aborting;
+  ScanRun run;
+  run.Install(TwoAreas({MakeFile("ONE.ZIP", 1), MakeFile("TWO.ZIP", 2)}));
+  run.tables.Create(run.info.areaCount);
+  EXPECT_THROW(
+      ScanFileDatabase(run.platform, run.info, run.settings, run.tables, run.grand, aborting),
+      Ended);
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
 }
 
@@ -438,41 +455,34 @@ TEST(ScanFileDatabase, TotalFallsToTheRecordsPresentOnceTheEndIsSeen) {
 
 TEST(ScanFileDatabase, ReturnsTheErrorOfAMissingOrFailingFile) {
   const Bbs bbs = TwoAreas({MakeFile("A", 1), MakeFile("B", 1)});
-  {
-    ScanRun run;
-    run.Install(bbs);
-    run.platform.RemoveFile(run.AllFilesName());
-    EXPECT_EQ(run.Scan(), kFileNotFound);
-  }
-  {
-    ScanRun run;
-    run.Install(bbs);
-    run.info.fileDbDirectory = "C:\\NOWHERE\\";
-    EXPECT_EQ(run.Scan(), kPathNotFound);
-  }
-  {
-    ScanRun run;
-    run.Install(bbs);
-    run.platform.FailOpen(run.AllFilesName(), kSharingViolation);
-    EXPECT_EQ(run.Scan(), kSharingViolation);
-  }
-  struct Fault {
+  struct Case {
     const char* what;
-    uint64_t offset;
+    std::function<void(ScanRun&)> fault;
+    DosError error;
+  } const cases[] = {
+      {"missing", [](ScanRun& run) { run.platform.RemoveFile(run.AllFilesName()); }, kFileNotFound},
+      {"no directory", [](ScanRun& run) { run.info.fileDbDirectory = "C:\\NOWHERE\\"; },
+       kPathNotFound},
+      {"held", [](ScanRun& run) { run.platform.FailOpen(run.AllFilesName(), kSharingViolation); },
+       kSharingViolation},
+      {"header read",
+       [](ScanRun& run) { run.platform.FailReadAt(run.AllFilesName(), 0, kDeviceIoError); },
+       kDeviceIoError},
+      {"record read",
+       [](ScanRun& run) {
+         run.platform.FailReadAt(run.AllFilesName(), 2 * kFileRecordSize, kDeviceIoError);
+       },
+       kDeviceIoError},
+      {"close", [](ScanRun& run) { run.platform.FailClose(run.AllFilesName(), kAccessDenied); },
+       kAccessDenied},
   };
-  for (Fault fault : {Fault{"header", 0}, Fault{"record", 2 * kFileRecordSize}}) {
-    SCOPED_TRACE(fault.what);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScanRun run;
     run.Install(bbs);
-    run.platform.FailReadAt(run.AllFilesName(), fault.offset, kDeviceIoError);
-    EXPECT_EQ(run.Scan(), kDeviceIoError);
+    c.fault(run);
+    EXPECT_EQ(run.Scan(), c.error);
     EXPECT_EQ(run.platform.OpenFileCount(), 0u);
-  }
-  {
-    ScanRun run;
-    run.Install(bbs);
-    run.platform.FailClose(run.AllFilesName(), kAccessDenied);
-    EXPECT_EQ(run.Scan(), kAccessDenied);
   }
 }
 

@@ -38,7 +38,7 @@ HostInfo DecodeHostInfo(const uint8_t* record) {
 }
 
 std::string HostInfoPath(std::string_view bbsDirectory) {
-  return std::string(bbsDirectory) + std::string(kHostFileName);
+  return std::string(bbsDirectory) + std::string(kHostInfoFileName);
 }
 
 HostStatus ReadHostInfo(Platform& platform, std::string_view bbsDirectory, HostInfo* info) {

@@ -20,7 +20,7 @@ struct HostInfo {
 };
 
 /// The file's name in the BBS directory, also the name its errors report.
-inline constexpr std::string_view kHostFileName = "MAKEWILD.DAT";
+inline constexpr std::string_view kHostInfoFileName = "MAKEWILD.DAT";
 
 /// Size of MAKEWILD.DAT that holds every field read (its last used byte is 1155).
 inline constexpr size_t kHostRecordSize = 1156;

@@ -148,32 +148,26 @@ TEST(ReadHostInfo, AFileThatCannotBeOpenedIsNotLocated) {
 }
 
 TEST(ReadHostInfo, FailuresAfterThePresenceTestAreAccessFailures) {
-  {
+  enum class Where { kOpen, kClose, kRead };
+  struct Case {
+    Where where;
+    DosError error;
+  } const cases[] = {
+      {Where::kOpen, kTooManyFiles},
+      {Where::kClose, kDeviceIoError},
+      {Where::kRead, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.where));
     SecondTimeFails platform;
-    platform.openError = kTooManyFiles;
     InstallBbs(platform, SampleBbs());
+    if (c.where == Where::kOpen) platform.openError = c.error;
+    if (c.where == Where::kClose) platform.closeError = c.error;
+    if (c.where == Where::kRead) platform.FailReadAt(kHostFile, 1150, c.error);
     HostInfo info;
-    HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
+    const HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
     EXPECT_EQ(status.failure, HostFailure::Access);
-    EXPECT_EQ(status.error, kTooManyFiles);
-  }
-  {
-    SecondTimeFails platform;
-    platform.closeError = kDeviceIoError;
-    InstallBbs(platform, SampleBbs());
-    HostInfo info;
-    HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::Access);
-    EXPECT_EQ(status.error, kDeviceIoError);
-  }
-  {
-    FakePlatform platform;
-    InstallBbs(platform, SampleBbs());
-    platform.FailReadAt(kHostFile, 1150, kDeviceIoError);
-    HostInfo info;
-    HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::Access);
-    EXPECT_EQ(status.error, kDeviceIoError);
+    EXPECT_EQ(status.error, c.error);
     EXPECT_EQ(platform.OpenFileCount(), 0u);
   }
 }

@@ -60,14 +60,6 @@ std::optional<std::string> WithoutEmptyExtension(std::string_view component) {
   return std::string(component);
 }
 
-DosError AsOpenToReadError(DosError error) {
-  if (error.ok() || error == kPathNotFound || error == kSharingViolation ||
-      error == kAccessDenied) {
-    return error;
-  }
-  return DosError(kFileNotFound.number(), error.cause());
-}
-
 DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts) {
   parts->components.clear();
   if (name.find('\0') != std::string_view::npos) return kBadFileName;

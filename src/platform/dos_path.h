@@ -39,11 +39,6 @@ char DriveLetterOf(std::string_view name);
 /// for any other component, and for one of dots alone.
 std::optional<std::string> WithoutEmptyExtension(std::string_view component);
 
-/// What an open for reading reports for `error`, met while the name was
-/// resolved or from the open itself: 76, 70 and 75 stand, any other failure
-/// is 53, as DOS knows no other number for it. The cause is kept.
-DosError AsOpenToReadError(DosError error);
-
 /// Takes a DOS name apart. An unmapped drive gives kPathNotFound, a NUL
 /// character in the name kBadFileName.
 DosError SplitDosName(std::string_view name, const DriveMap& drives, DosNameParts* parts);

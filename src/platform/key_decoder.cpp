@@ -92,6 +92,27 @@ bool IsFinalByte(uint8_t c) {
   return c >= 0x40 && c <= 0x7E;
 }
 
+bool IsPrintable(uint8_t c) {
+  return c >= 0x20 && c <= 0x7E;
+}
+
+// The scan code the PC keyboard gives Alt with this character: the letters
+// by their place on the keyboard's rows, the top row's digits, "-" and "=".
+uint8_t AltScanOf(uint8_t c) {
+  struct Row {
+    std::string_view keys;
+    uint8_t firstScan;
+  };
+  static constexpr Row kRows[] = {
+      {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}, {"1234567890-=", 120}};
+  const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+  for (const Row& row : kRows) {
+    const size_t at = row.keys.find(upper);
+    if (at != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + at);
+  }
+  return kScanUnknown;
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, uint64_t nowMs) {
@@ -123,8 +144,12 @@ std::optional<Key> KeyDecoder::Take(uint64_t nowMs) {
     case 'O':
       return TakeSequence(end, complete, false);
     default:
-      return Consume(1, Character(kEsc));  // ESC, then that byte as a key of its own
+      break;
   }
+  // A terminal sends Alt with a character as ESC and that character at once.
+  const uint8_t second = static_cast<uint8_t>(bytes_[1]);
+  if (IsPrintable(second)) return Consume(2, Extended(AltScanOf(second)));
+  return Consume(1, Character(kEsc));  // ESC, then that byte as a key of its own
 }
 
 // ESC [ parameters final, or ESC O parameters final. The Linux console

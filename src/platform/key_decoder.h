@@ -3,9 +3,12 @@
 // keys and the like) taken whole and never mistaken for ESC.
 //
 // ESC [ ... final byte and ESC O x are extended keys. An ESC that no further
-// byte follows within kEscapeWindowMs is the ESC key; an ESC followed by any
-// other byte is ESC and then that character (so an ESC typed ahead of other
-// keys is never lost). Time comes from the caller, so the decoder is pure.
+// byte follows within kEscapeWindowMs is the ESC key. An ESC followed within
+// that time by a printable character is Alt with that character, an extended
+// key carrying the PC's Alt scan code (Alt+X is 45; 0 for a character the PC
+// has no Alt key for). An ESC followed by any other byte is ESC and then that
+// byte (so an ESC typed ahead of other keys is never lost). Time comes from
+// the caller, so the decoder is pure.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,12 @@
 // Everything the program takes from the operating system goes through one
 // Platform: files named the DOS way, the environment, the free-memory figure,
 // a monotonic clock and sleeping, the keyboard, standard output and the text
-// screen. PosixPlatform (posix_platform.h) is the real one; tests use an
-// in-memory twin. No other code calls the operating system.
+// screen. Each system has its own (posix/posix_platform.h,
+// win32/win32_platform.h), built on the portable core beside this header
+// (file_table.h, system_platform.h, file_errors.h, dos_path.h); tests use an
+// in-memory twin on the same core (tests/fake_platform.h), held to the real
+// ones by one contract suite (platform_contract_test.cpp). No other code
+// calls the operating system.
 #pragma once
 
 #include <array>

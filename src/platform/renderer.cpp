@@ -151,14 +151,6 @@ int VisibleColumns(TerminalSize size) {
   return std::min(size.columns, kScreenColumns);
 }
 
-// The image row a terminal row shows. A terminal one row short of the
-// screen leaves out the row above the last, so that the last, the status
-// line, stays in sight; the row left out holds only the background.
-int ImageRow(TerminalSize size, int terminalRow) {
-  const bool oneShort = size.rows == kScreenRows - 1;
-  return oneShort && terminalRow == kScreenRows - 1 ? kScreenRows : terminalRow;
-}
-
 // The image's cursor, kept inside the image and the terminal. On a terminal
 // one row short, the cursor of the last row stays on the terminal's last.
 void ClippedCursor(const ScreenImage& image, TerminalSize size, int* row, int* column) {
@@ -170,7 +162,7 @@ bool AnyCellChanged(const ScreenImage& next, const ShownScreen& shown) {
   const int rows = VisibleRows(shown.size);
   const int columns = VisibleColumns(shown.size);
   for (int r = 1; r <= rows; ++r) {
-    const int imageRow = ImageRow(shown.size, r);
+    const int imageRow = ImageRowShown(shown.size.rows, r);
     for (int c = 1; c <= columns; ++c) {
       if (next.At(imageRow, c) != shown.image.At(imageRow, c)) return true;
     }
@@ -179,6 +171,12 @@ bool AnyCellChanged(const ScreenImage& next, const ShownScreen& shown) {
 }
 
 }  // namespace
+
+// The row left out on a display one row short holds only the background.
+int ImageRowShown(int displayRows, int displayRow) {
+  const bool oneShort = displayRows == kScreenRows - 1;
+  return oneShort && displayRow == kScreenRows - 1 ? kScreenRows : displayRow;
+}
 
 std::string RenderFrame(const ScreenImage& next, TerminalSize size, const RenderStyle& style,
                         ShownScreen& shown) {
@@ -204,7 +202,7 @@ std::string RenderFrame(const ScreenImage& next, TerminalSize size, const Render
   }
   if (painting) {
     for (int r = 1; r <= VisibleRows(size); ++r) {
-      const int imageRow = ImageRow(size, r);
+      const int imageRow = ImageRowShown(size.rows, r);
       for (int c = 1; c <= VisibleColumns(size); ++c) {
         if (!whole && next.At(imageRow, c) == shown.image.At(imageRow, c)) continue;
         if (p.row == r && p.CanRewriteUpTo(next, imageRow, c)) {

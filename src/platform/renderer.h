@@ -55,6 +55,12 @@ inline void ForgetShown(ShownScreen& shown) {
 std::string RenderFrame(const ScreenImage& next, TerminalSize size, const RenderStyle& style,
                         ShownScreen& shown);
 
+/// The image row that row `displayRow` of a display of `displayRows` rows
+/// shows. A display one row short of the screen leaves out the row above
+/// the last, so that the last, the status line, stays in sight; every other
+/// display shows the rows in order, as far as they fit.
+int ImageRowShown(int displayRows, int displayRow);
+
 /// The bytes that leave a terminal that shows `last`: attributes reset,
 /// auto-wrap on, the cursor visible at the image's cursor, or at the start
 /// of the line under the picture when the image hid it. Fits in 48 bytes.

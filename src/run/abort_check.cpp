@@ -19,11 +19,7 @@ void CloseAndCleanUp(RunState& state) {
   if (state.settings.quiet) {
     state.console.WriteStdout("\r\n\r\n");
   } else {
-    TextScreen& screen = state.console.screen();
-    screen.SetColors(7, 0);
-    screen.SetCursorVisible(true);
-    screen.ClearScreen();
-    state.console.Refresh();
+    state.console.ClearToPlainScreen();
   }
 }
 

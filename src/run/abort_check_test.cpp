@@ -75,7 +75,7 @@ TEST(AbortCheck, AbortInScreenModeLeavesAClearedScreenWithTheCursor) {
   platform.SetClockStep(8);
   platform.TypeKey(kStart, kEsc);
   EXPECT_EQ(RunProgram(platform, "PELLMORE"), 2);
-  const ScreenImage& shown = platform.Shown();
+  const ScreenImage& shown = platform.LastPresented();
   for (const ScreenCell& cell : shown.cells) ASSERT_EQ(cell, (ScreenCell{' ', 7, 0}));
   EXPECT_TRUE(shown.cursorVisible);
   EXPECT_GE(platform.RestoreCount(), 1);
@@ -117,7 +117,7 @@ TEST(AbortCheck, EscDuringTheErrorPauseAbortsWhenThePauseIsOver) {
     // The abort happens after the whole pause.
     EXPECT_GE(platform.Now() - kStart, 9880u) << c.tail;
     if (!c.quiet) {
-      EXPECT_TRUE(platform.Shown().cursorVisible) << c.tail;
+      EXPECT_TRUE(platform.LastPresented().cursorVisible) << c.tail;
     }
   }
 }
@@ -181,7 +181,7 @@ TEST(AbortCheck, SignalsEndTheRunWithTheSameCleanupAndDieByTheSignal) {
     EXPECT_GE(platform.RestoreCount(), 1) << c.what;
     EXPECT_EQ(platform.OpenFileCount(), 0u) << c.what;
     if (std::string(c.tail) == "PELLMORE") {
-      EXPECT_TRUE(platform.Shown().cursorVisible) << c.what;
+      EXPECT_TRUE(platform.LastPresented().cursorVisible) << c.what;
     }
   }
 }

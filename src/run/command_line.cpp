@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/ascii.h"
@@ -25,6 +26,30 @@ bool IsQuietSwitch(std::string_view argument) {
 }
 
 }  // namespace
+
+std::optional<CutName> FindCutName(std::string_view tail) {
+  size_t start = 0;
+  while (start < tail.size()) {
+    const size_t end = std::min(tail.find_first_of(" \t", start), tail.size());
+    const std::string_view word = tail.substr(start, end - start);
+    CutName cut;
+    size_t nameEnd = word.size();
+    for (size_t i = 1; i < word.size(); ++i) {
+      if (!AlwaysBeginsArgument(word[i])) continue;
+      if (IsQuietSwitch(word.substr(i))) {  // MYLIST-Q: the switch, no cut
+        nameEnd = i;
+        break;
+      }
+      if (cut.cutAt == 0) cut.cutAt = word[i];
+    }
+    if (cut.cutAt != 0) {
+      cut.name = std::string(word.substr(0, nameEnd));
+      return cut;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
 
 std::optional<InformationRequest> FindInformationRequest(std::string_view rawTail) {
   if (rawTail == "--help") return InformationRequest::kHelp;

@@ -52,6 +52,18 @@ bool IsUsageRequest(std::string_view tail);
 /// Stops when a further argument would start beyond `maximum`.
 std::vector<std::string> SplitArguments(std::string_view text, int maximum);
 
+/// A name that the splitting cut into pieces: a word of the tail (between
+/// blanks and tabs) inside which "/", "-" or "+" began an argument that is
+/// not the quiet switch. `name` is the word without a quiet switch written
+/// straight after it; `cutAt` the first character that cut it.
+struct CutName {
+  std::string name;
+  char cutAt = 0;
+};
+
+/// The first name of `tail` that was cut so, if any.
+std::optional<CutName> FindCutName(std::string_view tail);
+
 /// Sets `configFileName` and `quiet` of `settings` from the tail as
 /// TakeCommandTail gives it (not a usage request), or gives the error code
 /// of the first fault in the order of precedence and leaves `settings`

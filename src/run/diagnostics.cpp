@@ -1,9 +1,15 @@
 #include "run/diagnostics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 
+#include "config/area_list.h"
 #include "header/host_date.h"
+#include "host/area_records.h"
 #include "host/file_database.h"
+#include "run/command_line.h"
 
 namespace korviden {
 
@@ -13,23 +19,23 @@ namespace {
 // words would not help): what the DOS number means.
 std::string MeaningOf(DosError error) {
   switch (error.number()) {
-    case 53:
+    case kFileNotFound.number():
       return "file not found";
-    case 76:
+    case kPathNotFound.number():
       return "directory not found";
-    case 70:
+    case kSharingViolation.number():
       return "held or locked by another process";
-    case 75:
+    case kAccessDenied.number():
       return "access denied (not a plain file, or no permission)";
-    case 61:
+    case kDiskFull.number():
       return "disk full";
-    case 62:
+    case kReadPastEnd.number():
       return "the file is shorter than its fields";
-    case 57:
+    case kDeviceIoError.number():
       return "input/output error";
-    case 67:
+    case kTooManyFiles.number():
       return "no file handle left";
-    case 64:
+    case kBadFileName.number():
       return "a name the system cannot take";
     default:
       return "error " + std::to_string(error.number());
@@ -96,7 +102,24 @@ Diagnostic CommandLineDiagnostic(std::string_view tail, ErrorCode code) {
       diagnostic.reason = "no configuration file named; usage: korviden <configfile> [-q]";
       break;
   }
+  AddCutNameAdvice(diagnostic, tail);
   return diagnostic;
+}
+
+void AddCutNameAdvice(Diagnostic& diagnostic, std::string_view tail) {
+  const std::optional<CutName> cut = FindCutName(tail);
+  if (!cut) return;
+  std::string dosName = cut->name;
+  std::replace(dosName.begin(), dosName.end(), '/', '\\');
+  diagnostic.reason += "; the name " + cut->name + " was cut at \"" + std::string(1, cut->cutAt) +
+                       "\" into several arguments: ";
+  if (cut->name.find_first_of("-+") == std::string::npos) {
+    diagnostic.reason +=
+        "write it the DOS way, " + dosName + " (a name holding \"-\" or \"+\" cannot be given)";
+  } else {
+    diagnostic.reason += "a name holding \"-\" or \"+\" cannot be given, not even the DOS way (" +
+                         dosName + "); rename the file";
+  }
 }
 
 Diagnostic ConfigurationDiagnostic(Platform& platform, std::string_view name,
@@ -149,10 +172,82 @@ Diagnostic AccessDiagnostic(Platform& platform, std::string_view fileName, std::
   return diagnostic;
 }
 
+namespace {
+
+// What the yes/no line `number` switches when it is taken as "no".
+std::string NoMeans(int number) {
+  switch (number) {
+    case 16:
+      return "marked files are never named newest or most popular";
+    case 17:
+      return "flagged files are never named newest or most popular";
+    default:
+      return "no file description is replaced";
+  }
+}
+
+// The areas an odd item names as the area pass reads it.
+std::string AreasNamedBy(std::string_view item) {
+  const size_t dash = item.find('-');
+  const double lo = NumberValue(dash == std::string_view::npos ? item : item.substr(0, dash));
+  const double hi = dash == std::string_view::npos ? lo : NumberValue(item.substr(dash + 1));
+  const double first = std::max(std::ceil(lo), 1.0);
+  const double last = std::min(std::floor(hi), static_cast<double>(INT16_MAX));
+  if (dash == std::string_view::npos ? lo != first || first > last : first > last) {
+    return "it names no area";
+  }
+  const std::string from = std::to_string(static_cast<int>(first));
+  if (first == last) return "it is read as area " + from;
+  return "it is read as areas " + from + " to " + std::to_string(static_cast<int>(last));
+}
+
+Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
+  const std::string line = "line " + std::to_string(note.line) + " of " + file;
+  const std::string list = "the area list of " + line;
+  switch (note.oddity) {
+    case LineOddity::kTooLong:
+      return {line + " is longer than " + std::to_string(kLongestLine) + " bytes", "",
+              "the rest of the line was skipped"};
+    case LineOddity::kNoSelectionKeyword:
+      return {line + " begins with neither INCLUDE, EXCLUDE nor ALL (\"" + note.text + "\")", "",
+              "every area gets a header"};
+    case LineOddity::kListStartsInsideWord:
+      return {list + " starts inside \"" + note.text + "\", at the line's 8th character", "",
+              "the list is read from there; write the keyword in full at the start of the line"};
+    case LineOddity::kOddListItem: {
+      std::string reason = AreasNamedBy(note.text);
+      if (note.count > 1)
+        reason += " (the list holds " + std::to_string(note.count) + " such items)";
+      return {list + ": \"" + note.text + "\" is neither an area number nor a range", "", reason};
+    }
+    case LineOddity::kTooManyListItems:
+      return {list + " holds " + std::to_string(note.count) + " items", "",
+              "those after the " + std::to_string(kAreaListMaximum) + "th are ignored (" +
+                  std::to_string(note.count - kAreaListMaximum) + ")"};
+    case LineOddity::kNotYesOrNo:
+      return {line + " is neither Y nor N (\"" + note.text + "\")", "",
+              "it is taken as N: " + NoMeans(note.line) + " (has the file gained or lost a line?)"};
+  }
+  return {line, "", ""};
+}
+
+}  // namespace
+
+void NoteConfigurationWarnings(RunState& state, std::string_view name,
+                               const std::vector<LineNote>& notes) {
+  const std::string file(name);
+  for (const LineNote& note : notes) {
+    Diagnostic diagnostic = ConfigurationWarning(note, file);
+    diagnostic.what = "warning: " + diagnostic.what;
+    diagnostic.path = HostPathFor(state.platform, name);
+    NoteDiagnostic(state, diagnostic);
+  }
+}
+
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName) {
   if (FindDateLayout(state.host.dateFormat) != nullptr) return;
   NoteDiagnostic(state, {"warning: unknown date layout \"" + state.host.dateFormat + "\" in " +
-                             std::string(kHostFileName),
+                             std::string(kHostInfoFileName),
                          HostPathFor(state.platform, makeWildName),
                          "every date is left blank; known layouts: " + DateLayoutNames()});
 }
@@ -164,6 +259,11 @@ void NoteScanWarnings(RunState& state, std::string_view databaseName, const Scan
                            HostPathFor(state.platform, databaseName),
                            "their area numbers lie outside 0 to " +
                                std::to_string(state.host.areaCount) + "; they are not counted"});
+  }
+  if (notes.recordsPromised == 0) {  // a file that promises more has its own warning
+    NoteDiagnostic(state, {"warning: " + std::string(kDatabaseFileName) + " holds no file record",
+                           HostPathFor(state.platform, databaseName),
+                           "every area's old header is deleted and none is written"});
   }
   if (notes.recordsPresent < notes.recordsPromised) {
     NoteDiagnostic(state, {"warning: " + std::string(kDatabaseFileName) + " promises " +
@@ -182,6 +282,20 @@ void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerNa
   NoteDiagnostic(state, {"warning: cannot read the directory of the headers; old headers named in "
                          "another letter case may remain",
                          directory, ReasonFor(state.platform, error)});
+}
+
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {
+  const int32_t headers = state.headersWithoutAreaRecord;
+  if (headers == 0) return;
+  const std::string first = std::to_string(state.firstAreaWithoutRecord);
+  std::string what = "warning: " + std::string(kAreaFileName) + " holds fewer records than the " +
+                     std::to_string(state.host.areaCount) + " areas of " +
+                     std::string(kHostInfoFileName);
+  NoteDiagnostic(state,
+                 {what, HostPathFor(state.platform, areaFileName),
+                  headers == 1 ? "the header of area " + first + " has a blank title"
+                               : std::to_string(headers) +
+                                     " headers have a blank title, the first of area " + first});
 }
 
 }  // namespace korviden

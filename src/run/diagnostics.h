@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/run_settings.h"
 #include "host/file_database.h"
@@ -42,6 +43,10 @@ std::string ReasonFor(Platform& platform, DosError error);
 /// What is wrong with the command line `tail` for `code`.
 Diagnostic CommandLineDiagnostic(std::string_view tail, ErrorCode code);
 
+/// When the splitting of `tail` cut a name in pieces, says so at the end of
+/// the reason of `diagnostic`, with the name as it can be given.
+void AddCutNameAdvice(Diagnostic& diagnostic, std::string_view tail);
+
 /// Why the configuration file `name` could not be read.
 Diagnostic ConfigurationDiagnostic(Platform& platform, std::string_view name,
                                    const ConfigurationStatus& status);
@@ -58,13 +63,20 @@ Diagnostic NotLocatedDiagnostic(Platform& platform, std::string_view fileName,
 Diagnostic AccessDiagnostic(Platform& platform, std::string_view fileName, std::string_view dosName,
                             DosError error);
 
-/// The warnings of a run that goes on: a date layout the header writer
-/// does not know, and what the scan of the file database found amiss.
+/// The warnings of a run that goes on: lines of the configuration file
+/// `name` that are plainly not what was meant, a date layout the header
+/// writer does not know, and what the scan of the file database found amiss.
+void NoteConfigurationWarnings(RunState& state, std::string_view name,
+                               const std::vector<LineNote>& notes);
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName);
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes);
 /// The directory of the header `headerName` could not be read while its
 /// old header was deleted (`error`, kDirectoryNotRead with the cause): old
 /// headers named in another letter case may remain there.
 void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
+
+/// After the area pass: headers written for areas that the file-area table
+/// `areaFileName` holds no record for.
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName);
 
 }  // namespace korviden

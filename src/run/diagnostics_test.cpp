@@ -40,6 +40,19 @@ struct StderrCase {
   std::string stderrText;
 };
 
+// A run without a terminal on SmallBbs as `c` changes it.
+void ExpectStderrOfRun(const StderrCase& c) {
+  SCOPED_TRACE(c.label);
+  FakePlatform platform;
+  platform.SetTerminal(false);
+  const Bbs bbs = SmallBbs();
+  InstallBbs(platform, bbs);
+  if (c.change) c.change(platform, bbs);
+  EXPECT_EQ(RunProgram(platform, c.tail), c.status);
+  EXPECT_EQ(platform.Stderr(), c.stderrText);
+  EXPECT_EQ(platform.Now(), 1000u) << "without a terminal nothing waits";
+}
+
 TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
   const std::string kDbName = "C:\\BBS\\FILEDB\\ALLFILES.DAT";
   const StderrCase cases[] = {
@@ -107,17 +120,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n"},
       {"a sound run", "pellmore -q", nullptr, 0, ""},
   };
-  for (const StderrCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    FakePlatform platform;
-    platform.SetTerminal(false);
-    const Bbs bbs = SmallBbs();
-    InstallBbs(platform, bbs);
-    if (c.change) c.change(platform, bbs);
-    EXPECT_EQ(RunProgram(platform, c.tail), c.status);
-    EXPECT_EQ(platform.Stderr(), c.stderrText);
-    EXPECT_EQ(platform.Now(), 1000u) << "without a terminal nothing waits";
-  }
+  for (const StderrCase& c : cases) ExpectStderrOfRun(c);
 }
 
 TEST(Diagnostics, WarningsForRunsThatGoOn) {
@@ -140,6 +143,142 @@ TEST(Diagnostics, WarningsForRunsThatGoOn) {
             "C:\\BBS\\FILEDB\\ALLFILES.DAT: the scan ended at the end of the file (is the BBS "
             "rewriting it?)\n");
   EXPECT_TRUE(platform.FileExists("1.HDR"));
+}
+
+// A name cut in pieces at "/", "-" or "+" is named in the error exit's line,
+// as it can be given; a switch written straight after a name is no cut.
+TEST(Diagnostics, CutNamesAreExplained) {
+  const std::string kDosWay = " into several arguments: write it the DOS way, ";
+  const std::string kCannot = " (a name holding \"-\" or \"+\" cannot be given)\n";
+  const StderrCase cases[] = {
+      {"a Linux path and the switch", "/srv/bbs/lists/pellmore.cfg -q", nullptr, 1,
+       "korviden: bad command line: \"/SRV/BBS/LISTS/PELLMORE.CFG -Q\": too many arguments; give "
+       "the configuration file and at most -q; the name /SRV/BBS/LISTS/PELLMORE.CFG was cut at "
+       "\"/\"" +
+           kDosWay + "\\SRV\\BBS\\LISTS\\PELLMORE.CFG" + kCannot},
+      {"a relative path", "lists/pellmore.cfg", nullptr, 1,
+       "korviden: cannot open configuration file /PELLMORE.CFG: \\PELLMORE.CFG: file not found; "
+       "the name LISTS/PELLMORE.CFG was cut at \"/\"" +
+           kDosWay + "LISTS\\PELLMORE.CFG" + kCannot},
+      {"a dash in the name", "my-list", nullptr, 1,
+       "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found; the name "
+       "MY-LIST was cut at \"-\" into several arguments: a name holding \"-\" or \"+\" cannot be "
+       "given, not even the DOS way (MY-LIST); rename the file\n"},
+      {"a plus and a slash, the switch straight after", "a+b/c/q", nullptr, 1,
+       "korviden: bad command line: \"A+B/C/Q\": too many arguments; give the configuration file "
+       "and at most -q; the name A+B/C was cut at \"+\" into several arguments: a name holding "
+       "\"-\" or \"+\" cannot be given, not even the DOS way (A+B\\C); rename the file\n"},
+      {"the switch straight after the name", "other-q", nullptr, 1,
+       "korviden: cannot open configuration file OTHER.CFG: OTHER.CFG: file not found\n"},
+      {"a name of its own after a blank", "pellmore -list", nullptr, 1,
+       "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found\n"},
+  };
+  for (const StderrCase& c : cases) ExpectStderrOfRun(c);
+}
+
+// Mistakes the run follows to the letter: it completes as it always did,
+// and says on standard error what it made of them, naming the line.
+TEST(Diagnostics, WarningsForPlainMistakes) {
+  const std::string kConfig = "PELLMORE.CFG: ";
+  const std::string kNoKeyword =
+      "korviden: warning: line 7 of PELLMORE.CFG begins with neither "
+      "INCLUDE, EXCLUDE nor ALL (";
+  const std::string kList22 = "korviden: warning: the area list of line 22 of PELLMORE.CFG: \"";
+  const std::string kNotYesOrNo = "\"): " + kConfig + "it is taken as N: ";
+  struct Case {
+    const char* label;
+    int line;  ///< of the configuration file, given `text` (0: none)
+    std::string text;
+    std::function<void(Bbs&)> change;
+    std::string stderrText;
+  };
+  const Case cases[] = {
+      {"keyword missing", 7, "SYSOP 9", nullptr,
+       kNoKeyword + "\"SYSOP\"): " + kConfig + "every area gets a header\n"},
+      {"line 7 empty", 7, "", nullptr,
+       kNoKeyword + "\"\"): " + kConfig + "every area gets a header\n"},
+      {"ALL, and a keyword in full straight before its list", 7, "all", nullptr, ""},
+      {"keyword in full straight before its list", 7, "include1-2", nullptr, ""},
+      {"keyword moved: the list starts inside it", 7, "  INCLUDE 1-5", nullptr,
+       "korviden: warning: the area list of line 7 of PELLMORE.CFG starts inside \"INCLUDE\", at "
+       "the line's 8th character: " +
+           kConfig +
+           "the list is read from there; write the keyword in full at the start of the line\n"
+           "korviden: warning: the area list of line 7 of PELLMORE.CFG: \"DE\" is neither an area "
+           "number nor a range: " +
+           kConfig + "it names no area\n"},
+      {"short keyword: the list starts inside a number", 7, "IN 12,14", nullptr,
+       "korviden: warning: the area list of line 7 of PELLMORE.CFG starts inside \"14\", at the "
+       "line's 8th character: " +
+           kConfig +
+           "the list is read from there; write the keyword in full at the start of the line\n"},
+      {"odd items, counted", 7, "EXCLUDE 12A,-,5-,1-3", nullptr,
+       "korviden: warning: the area list of line 7 of PELLMORE.CFG: \"12A\" is neither an area "
+       "number nor a range: " +
+           kConfig + "it is read as area 12 (the list holds 3 such items)\n"},
+      {"a list without a keyword is never looked at", 7, "SOME 12A", nullptr,
+       kNoKeyword + "\"SOME\"): " + kConfig + "every area gets a header\n"},
+      {"a lone dash", 22, "-", nullptr,
+       kList22 + "-\" is neither an area number nor a range: " + kConfig + "it names no area\n"},
+      {"a range without its end", 22, "5-", nullptr,
+       kList22 + "5-\" is neither an area number nor a range: " + kConfig + "it names no area\n"},
+      {"a range without its start", 22, "-5", nullptr,
+       kList22 + "-5\" is neither an area number nor a range: " + kConfig +
+           "it is read as areas 1 to 5\n"},
+      {"a fraction", 22, "1.5", nullptr,
+       kList22 + "1.5\" is neither an area number nor a range: " + kConfig + "it names no area\n"},
+      {"more than 100 items", 22,
+       [] {
+         std::string items;
+         for (int n = 1; n <= 103; ++n) items += std::to_string(n) + ",";
+         return items;
+       }(),
+       nullptr,
+       "korviden: warning: the area list of line 22 of PELLMORE.CFG holds 103 items: " + kConfig +
+           "those after the 100th are ignored (3)\n"},
+      {"a path where a yes/no line should be", 16, "C:\\PELLMORE\\NOLIST.TXT", nullptr,
+       "korviden: warning: line 16 of PELLMORE.CFG is neither Y nor N (\"C:\\PELLMORE\\NOLIST.TXT" +
+           kNotYesOrNo +
+           "marked files are never named newest or most popular (has the file gained or lost a "
+           "line?)\n"},
+      {"a number", 20, "  79", nullptr,
+       "korviden: warning: line 20 of PELLMORE.CFG is neither Y nor N (\"79" + kNotYesOrNo +
+           "no file description is replaced (has the file gained or lost a line?)\n"},
+      {"yes and no in any case, blanks alone", 17, "  no", nullptr, ""},
+      {"a line longer than 64 KiB", 3, std::string(70000, 'x'), nullptr,
+       "korviden: warning: line 3 of PELLMORE.CFG is longer than 65536 bytes: " + kConfig +
+           "the rest of the line was skipped\n"},
+      {"too few area records", 0, "",
+       [](Bbs& bbs) {
+         bbs.areaCount = 3;
+         bbs.files[1].area = 3;
+       },
+       "korviden: warning: FILEAREA.DAT holds fewer records than the 3 areas of MAKEWILD.DAT: "
+       "C:\\BBS\\FILEAREA.DAT: the header of area 3 has a blank title\n"},
+      {"no file record", 0, "", [](Bbs& bbs) { bbs.files.clear(); },
+       "korviden: warning: ALLFILES.DAT holds no file record: C:\\BBS\\FILEDB\\ALLFILES.DAT: "
+       "every area's old header is deleted and none is written\n"},
+  };
+  FakePlatform soundRun;
+  soundRun.SetTerminal(false);
+  InstallBbs(soundRun, SmallBbs());
+  ASSERT_EQ(RunProgram(soundRun, "pellmore -q"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakePlatform platform;
+    platform.SetTerminal(false);
+    Bbs bbs = SmallBbs();
+    if (c.change) c.change(bbs);
+    InstallBbs(platform, bbs);
+    if (c.line != 0) {
+      std::vector<std::string> lines = sample_bbs::ConfigLines(bbs);
+      lines[c.line - 1] = c.text;
+      platform.AddFile("PELLMORE.CFG", sample_bbs::EncodeConfig(lines));
+    }
+    EXPECT_EQ(RunProgram(platform, "pellmore -q"), 0);
+    EXPECT_EQ(platform.Stderr(), c.stderrText);
+    EXPECT_EQ(platform.Stdout(), soundRun.Stdout()) << "standard output is as ever";
+  }
 }
 
 TEST(Diagnostics, ControlBytesAreShownInCaretForm) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/number_text.h"
 #include "host/file_database.h"
 #include "run/abort_check.h"
 #include "run/command_line.h"  // kUsageLines
@@ -43,11 +44,6 @@ void PauseSeconds(RunState& state, int16_t seconds) {
 std::string_view ErrorMessage(ErrorCode code) {
   const auto index = static_cast<size_t>(code);
   return index < kErrorMessages.size() ? kErrorMessages[index] : kErrorMessages[0];
-}
-
-std::string NumberText(int64_t value) {
-  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : value;
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
 }
 
 std::string AccessErrorLine(std::string_view fileName, DosError error) {
@@ -95,8 +91,8 @@ void FileNotLocatedExit(RunState& state, std::string_view fileName, std::string_
   throw ProgramExit{kExitFailure};
 }
 
-void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error,
-                         std::string_view dosName) {
+void FileAccessErrorExit(RunState& state, std::string_view fileName, std::string_view dosName,
+                         DosError error) {
   DisarmAbortCheck(state);
   NoteDiagnostic(state, AccessDiagnostic(state.platform, fileName, dosName, error));
   TextScreen& screen = state.console.screen();
@@ -106,11 +102,9 @@ void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError er
   screen.MoveTo(2, 1);
   screen.WriteText(line);
   screen.MoveTo(3, 1);  // the line is ended
-  screen.SetColors(7, 0);
+  screen.SetColors(kPlainForeground, kPlainBackground);
   PauseSeconds(state, kErrorPauseSeconds);
-  screen.ClearScreen();
-  screen.SetCursorVisible(true);
-  state.console.Refresh();
+  state.console.ClearToPlainScreen();
   throw ProgramExit{kExitFailure};
 }
 

@@ -19,10 +19,6 @@ namespace korviden {
 /// The message of ErrorExit for an error code.
 std::string_view ErrorMessage(ErrorCode code);
 
-/// A whole number as the program prints it: a blank before a number that is
-/// not negative, "-" before a negative one, then the digits.
-std::string NumberText(int64_t value);
-
 /// The five usage lines and the memory report; no pause; status 0.
 [[noreturn]] void UsageExit(RunState& state);
 
@@ -40,8 +36,8 @@ std::string NumberText(int64_t value);
 /// The blinking access-error line on a cleared screen, a 10-second pause, a
 /// cleared screen; status 1. Disarms the abort check first. `dosName` is the
 /// name of the file as it was opened.
-[[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName, DosError error,
-                                      std::string_view dosName);
+[[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName,
+                                      std::string_view dosName, DosError error);
 
 /// The access-error line: «<< Line 0 , error 53 on accessing ALLFILES.DAT >>».
 std::string AccessErrorLine(std::string_view fileName, DosError error);

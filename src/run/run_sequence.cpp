@@ -28,7 +28,7 @@ namespace korviden {
 
 namespace {
 
-bool ScreenMode(const RunState& state) {
+bool PaintsTheScreen(const RunState& state) {
   return !state.settings.quiet;
 }
 
@@ -39,10 +39,10 @@ constexpr uint32_t kStepsPerLook = 8;
 
 // Between two steps of the run: the abort check, and a new frame for the
 // terminal when one is due.
-void Step(RunState& state) {
+void CheckAbortAndFrame(RunState& state) {
   if (++state.stepsSinceLook < kStepsPerLook) return;
   state.stepsSinceLook = 0;
-  if (ScreenMode(state) && state.console.FrameDue()) ShowScreen(state);
+  if (PaintsTheScreen(state) && state.console.FrameDue()) ShowScreen(state);
   AbortCheck(state);
 }
 
@@ -64,19 +64,22 @@ void ReadCommandLine(RunState& state, std::string_view rawTail) {
 
 void ReadConfigurationFile(RunState& state) {
   const ConfigurationStatus status = ReadConfiguration(state.platform, state.settings);
+  NoteConfigurationWarnings(state, state.settings.configFileName, status.notes);
   if (status.ok()) return;
-  ErrorExit(state, ErrorCode::kConfigurationError,
-            ConfigurationDiagnostic(state.platform, state.settings.configFileName, status));
+  Diagnostic diagnostic =
+      ConfigurationDiagnostic(state.platform, state.settings.configFileName, status);
+  AddCutNameAdvice(diagnostic, state.commandTail);
+  ErrorExit(state, ErrorCode::kConfigurationError, diagnostic);
 }
 
 void ReadHost(RunState& state) {
   const std::string name = HostInfoPath(state.settings.bbsDirectory);
   HostStatus status = ReadHostInfo(state.platform, state.settings.bbsDirectory, &state.host);
   if (status.failure == HostFailure::NotLocated) {
-    FileNotLocatedExit(state, kHostFileName, name, status.error);
+    FileNotLocatedExit(state, kHostInfoFileName, name, status.error);
   }
   if (status.failure == HostFailure::Access) {
-    FileAccessErrorExit(state, kHostFileName, status.error, name);
+    FileAccessErrorExit(state, kHostInfoFileName, name, status.error);
   }
   NoteDateLayoutWarning(state, name);
 }
@@ -114,24 +117,24 @@ void TakeNodeNumber(RunState& state) {
 class ScanProgress : public ScanListener {
  public:
   explicit ScanProgress(RunState& state) : state_(state) {}
-  void Step() override { korviden::Step(state_); }
+  void BetweenRecords() override { CheckAbortAndFrame(state_); }
   // A read may wait long on a slow disk. Until the first record is counted
   // the terminal shows what is pending before each open and read, due or
   // not, so the main screen is up before the disk is waited for; later
   // reads keep to the frame limit, and after a read that waited long a
   // frame is due again before the next.
   void BeforeRead() override {
-    if (!ScreenMode(state_)) return;
+    if (!PaintsTheScreen(state_)) return;
     if (!recordCounted_ || state_.console.FrameDue()) ShowScreen(state_);
   }
-  bool FollowsRecords() const override { return ScreenMode(state_); }
+  bool FollowsRecords() const override { return PaintsTheScreen(state_); }
   // What a record shows is painted when the next frame is sent.
   void RecordCounted(int32_t k, int32_t total, std::string_view nameField) override {
     recordCounted_ = true;
     NoteRecordCounted(state_.pendingProgress, k, total, nameField);
   }
   void SummaryReplaced(std::string_view nameField) override {
-    if (ScreenMode(state_)) NoteLastProcessed(state_.pendingProgress, nameField);
+    if (PaintsTheScreen(state_)) NoteLastProcessed(state_.pendingProgress, nameField);
   }
 
  private:
@@ -145,25 +148,27 @@ void ScanDatabase(RunState& state) {
   const std::string name = DatabasePath(state.host.fileDbDirectory);
   DosError error = ScanFileDatabase(state.platform, state.host, state.settings, state.areas,
                                     state.grand, progress, &notes);
-  if (error) FileAccessErrorExit(state, kDatabaseFileName, error, name);
+  if (error) FileAccessErrorExit(state, kDatabaseFileName, name, error);
   NoteScanWarnings(state, name, notes);
-  if (ScreenMode(state)) {
+  if (PaintsTheScreen(state)) {
     DrawPendingProgress(state.console.screen(), state.console.palette(), state.progress,
                         state.pendingProgress);
     ShowScanningName(state.console.screen(), state.console.palette(), "<done>      ");
   }
-  Step(state);
+  CheckAbortAndFrame(state);
 }
 
 void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t n,
                  const std::string& headerName) {
   std::string areaName;
-  if (ScreenMode(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
-  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names);
+  if (PaintsTheScreen(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
+  bool hasRecord = false;
+  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names, &hasRecord);
   if (error) {
-    FileAccessErrorExit(state, kAreaFileName, error, AreaFilePath(state.settings.bbsDirectory));
+    FileAccessErrorExit(state, kAreaFileName, AreaFilePath(state.settings.bbsDirectory), error);
   }
-  Step(state);
+  if (!hasRecord && state.headersWithoutAreaRecord++ == 0) state.firstAreaWithoutRecord = n;
+  CheckAbortAndFrame(state);
   HeaderInput input;
   input.area = n;
   input.areaName = areaName;
@@ -174,11 +179,11 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   input.popularFile = &state.areas.popularFile[n];
   input.newestFile = &state.areas.newestFile[n];
   // The first header may wait for a disk that has been idle.
-  if (ScreenMode(state) && !state.headerWritten) ShowScreen(state);
+  if (PaintsTheScreen(state) && !state.headerWritten) ShowScreen(state);
   state.headerWritten = true;
-  error =
-      WriteAreaHeader(state.platform, input, headerName, state.settings, [&state] { Step(state); });
-  if (error) FileAccessErrorExit(state, headerName, error, headerName);
+  error = WriteAreaHeader(state.platform, input, headerName, state.settings,
+                          [&state] { CheckAbortAndFrame(state); });
+  if (error) FileAccessErrorExit(state, headerName, headerName, error);
 }
 
 // Every area's old header goes; a selected area with counted files gets a
@@ -186,7 +191,7 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
 void AreaPass(RunState& state) {
   FileId areaFile = 0;
   const std::string areaFileName = AreaFilePath(state.settings.bbsDirectory);
-  if (ScreenMode(state)) ShowScreen(state);  // opening may wait for a slow disk
+  if (PaintsTheScreen(state)) ShowScreen(state);  // opening may wait for a slow disk
   if (DosError error = OpenAreaFile(state.platform, state.settings.bbsDirectory, &areaFile)) {
     FileNotLocatedExit(state, kAreaFileName, areaFileName, error);
   }
@@ -202,19 +207,20 @@ void AreaPass(RunState& state) {
       NoteUnreadHeaderDirectoryWarning(state, headerName, deleted);
       unreadDirectoryNoted = true;
     }
-    Step(state);
+    CheckAbortAndFrame(state);
     if (!IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList)) {
       continue;
     }
-    if (ScreenMode(state)) {
+    if (PaintsTheScreen(state)) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
-      Step(state);
+      CheckAbortAndFrame(state);
     }
     if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, names, area, headerName);
   }
   if (DosError error = CloseAreaFile(state.platform, areaFile)) {
-    FileAccessErrorExit(state, kAreaFileName, error, areaFileName);
+    FileAccessErrorExit(state, kAreaFileName, areaFileName, error);
   }
+  NoteAreaRecordWarning(state, areaFileName);
 }
 
 [[noreturn]] void ShowCredits(RunState& state, int16_t seconds) {
@@ -222,11 +228,7 @@ void AreaPass(RunState& state) {
   // Nobody can watch a countdown or press a key without a terminal.
   if (state.platform.HasTerminal()) RunCountdown(state.console, seconds);
   if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
-  TextScreen& screen = state.console.screen();
-  screen.SetColors(7, 0);
-  screen.ClearScreen();
-  screen.SetCursorVisible(true);
-  state.console.Refresh();
+  state.console.ClearToPlainScreen();
   throw ProgramExit{kExitSuccess};
 }
 
@@ -235,32 +237,32 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   ArmAbortCheck(state);
   WriteTitleLine(state);
   ReadCommandLine(state, rawTail);
-  Step(state);
+  CheckAbortAndFrame(state);
   ReadConfigurationFile(state);
-  Step(state);
+  CheckAbortAndFrame(state);
   ReadHost(state);
-  Step(state);
+  CheckAbortAndFrame(state);
   CheckMemory(state);
   state.areas.Create(state.host.areaCount);
   TakeNodeNumber(state);
   CheckAreaFilePresence(state);
-  Step(state);
-  if (ScreenMode(state)) {
+  CheckAbortAndFrame(state);
+  if (PaintsTheScreen(state)) {
     DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
     state.console.Refresh();  // before the file database is opened, which may take long
   } else {
     state.console.WriteStdout("Processing, please wait... ");
   }
-  Step(state);
+  CheckAbortAndFrame(state);
   ScanDatabase(state);
-  if (ScreenMode(state)) {
+  if (PaintsTheScreen(state)) {
     DrawWorkingBox(state.console.screen(), state.console.palette());
-    Step(state);
+    CheckAbortAndFrame(state);
   }
   AreaPass(state);
   DisarmAbortCheck(state);
   state.areas = AreaTables{};
-  if (ScreenMode(state)) ShowCredits(state, kCreditsSeconds);
+  if (PaintsTheScreen(state)) ShowCredits(state, kCreditsSeconds);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/main_screen.h"
 #include "fixtures.h"
 #include "platform/identity.h"
@@ -220,7 +221,7 @@ TEST(RunSequence, AreaFileGoneBeforeTheAreaPassIsReportedOverTheMainScreen) {
   EXPECT_EQ(run.platform.Stdout(),
             TitleLine() + "\r\nERROR! - FILEAREA.DAT could not be located!\r\n");
   // The main screen stays as it was: neither cleared nor reset.
-  const ScreenImage& shown = run.platform.Shown();
+  const ScreenImage& shown = run.platform.LastPresented();
   EXPECT_EQ(shown.At(1, 1).ch, 218);
   EXPECT_EQ(shown.At(5, 1).ch, 176);
   EXPECT_FALSE(run.platform.FileExists("1.HDR"));
@@ -265,7 +266,7 @@ TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError)
         EXPECT_EQ(during.At(2, 1 + i).fg, 31);
       }
       // Afterwards the screen is cleared.
-      EXPECT_EQ(run.platform.Shown().At(2, 1).ch, ' ');
+      EXPECT_EQ(run.platform.LastPresented().At(2, 1).ch, ' ');
     }
   }
 }
@@ -341,6 +342,45 @@ TEST(RunSequence, AFrameGoesOutBeforeEveryOpenAndReadThatMayWait) {
   }
 }
 
+// While the clock moves on during the scan, the frame a block read waits
+// behind shows the last record counted before it, not one some steps
+// earlier: a reader of a slow disk sees where the scan stands.
+TEST(RunSequence, TheFrameBeforeEachLaterBlockReadShowsTheLastRecordCounted) {
+  ProgramRun run;
+  run.platform.KeepFrames(true);
+  run.platform.SetClockStep(kFrameIntervalMs);  // every look at the clock finds a frame due
+  Bbs bbs = SampleBbs();
+  bbs.generate = sample_bbs::Generator{3000, 5, 7};  // three blocks of records
+  InstallBbs(run.platform, bbs);
+  run.Start("PELLMORE");
+  ASSERT_EQ(run.status, 0);
+
+  const std::vector<std::string>& trace = run.platform.Trace();
+  const std::string read = "read C:\\BBS\\FILEDB\\ALLFILES.DAT ";
+  size_t frames = 0;
+  int laterReads = 0;
+  for (const std::string& entry : trace) {
+    if (entry == "frame") ++frames;
+    if (!entry.starts_with(read)) continue;
+    const uint64_t offset = std::stoull(entry.substr(read.size()));
+    if (offset == 0) continue;  // the first block: no record counted yet
+    ++laterReads;
+    // The records before this block, the header record first.
+    const size_t counted = offset / kFileRecordSize - 1;
+    const size_t listed = bbs.files.size();
+    ASSERT_GT(counted, listed);
+    std::string name =
+        sample_bbs::GeneratedFile(*bbs.generate, static_cast<int32_t>(counted - 1 - listed)).name;
+    name.resize(12, ' ');
+    ASSERT_GE(frames, 1u);
+    const ScreenImage& shown = run.platform.Frames()[frames - 1].second;
+    std::string field;
+    for (int c = 37; c < 49; ++c) field += static_cast<char>(shown.At(10, c).ch);
+    EXPECT_EQ(field, name) << "the frame before " << entry;
+  }
+  EXPECT_EQ(laterReads, 2);
+}
+
 TEST(RunSequence, NoAreasWritesAndDeletesNothing) {
   ProgramRun run;
   Bbs bbs = SampleBbs();
@@ -405,7 +445,7 @@ TEST(RunSequence, ScreenRunWritesTheSameHeadersAndEndsOnAClearedScreen) {
   for (const char* name : {"1.HDR", "2.HDR", "5.HDR"}) {
     EXPECT_EQ(screen.platform.FileBytes(name), quiet.platform.FileBytes(name)) << name;
   }
-  const ScreenImage& last = screen.platform.Shown();
+  const ScreenImage& last = screen.platform.LastPresented();
   for (const ScreenCell& cell : last.cells) EXPECT_EQ(cell, (ScreenCell{' ', 7, 0}));
   EXPECT_TRUE(last.cursorVisible);
   EXPECT_GE(screen.platform.RestoreCount(), 1);

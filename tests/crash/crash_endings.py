@@ -2,6 +2,7 @@
 """Endings nobody planned, of the built program in a pseudo-terminal.
 
     crash_endings.py KORVIDEN SAMPLE_BBS [--no-limits]
+    crash_endings.py KORVIDEN SAMPLE_BBS --refusals LIBRARY
 
 Every run gets a new session whose controlling terminal is an 80 x 25
 pseudo-terminal made here (so no terminal is needed around the test), in
@@ -19,6 +20,15 @@ too, so that it can read the modes the program left behind.
   the modes and the cursor given back. Below the band the system cannot even
   load the program (the loader's own error, status 127, before the program
   has written anything); that is no ending of the program's.
+- Refused allocations (--refusals, with LIBRARY preloaded: the test's
+  refuse_allocations library): the Nth allocation refused, once or from
+  then on, in a quiet run without a terminal (every N, as such a run is
+  quick) and in a screen run (N in steps, about 32 of them, since each run
+  that ends for want of memory pauses 10 s; the last allocation and none
+  too). N runs up to the number of allocations a whole run asks for,
+  counted first. Every ending must be status 0, or status 1 with the
+  out-of-memory line on standard error, never a signal or a hang; a screen
+  run must give the terminal's modes and its cursor back.
 
 Prints one line per failure and "N passed, N failed" last; exits 1 on any
 failure.
@@ -78,6 +88,24 @@ def environment(bbs):
     env["ASAN_OPTIONS"] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:" \
                           "handle_abort=0:allow_user_segv_handler=1"
     return env
+
+
+def quiet_run(argv, cwd, env):
+    """Runs argv without a terminal (a new session, standard input from
+    /dev/null), as from cron."""
+    ending = Ending()
+    try:
+        done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              start_new_session=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        ending.timed_out = True
+        return ending
+    ending.stdout, ending.stderr = done.stdout, done.stderr
+    code = done.returncode
+    ending.status = (code & 0xFF) << 8 if code >= 0 else -code  # as os.waitpid has it
+    ending.modes_kept = True
+    return ending
 
 
 def run(argv, cwd, env, limit_kib=None, on_prompt=None):
@@ -163,13 +191,15 @@ class Suite:
             self.failed += 1
             print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
 
-    def screen_run(self, limit_kib=None, on_prompt=type_a_key):
+    def screen_run(self, limit_kib=None, on_prompt=type_a_key, env=None, quiet=False):
         self.runs += 1
         cwd = os.path.join(self.work, "run%d" % self.runs)
         os.mkdir(cwd)
         shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
         try:
-            return run([self.korviden, "PELLMORE"], cwd, self.env, limit_kib, on_prompt)
+            if quiet:
+                return quiet_run([self.korviden, "PELLMORE", "-q"], cwd, env or self.env)
+            return run([self.korviden, "PELLMORE"], cwd, env or self.env, limit_kib, on_prompt)
         finally:
             shutil.rmtree(cwd, ignore_errors=True)
 
@@ -234,8 +264,58 @@ class Suite:
             "%d %s" % (kib, kinds[kib]) for kib in fine), flush=True)
 
 
+    def refused_run(self, library, quiet, n, from_then_on):
+        env = dict(self.env, LD_PRELOAD=library, REFUSE_ALLOCATION=str(n),
+                   REFUSE_FROM_THEN_ON="1" if from_then_on else "0")
+        return self.screen_run(env=env, quiet=quiet)
+
+    def count_allocations(self, library, quiet):
+        path = os.path.join(self.work, "allocations")
+        env = dict(self.env, LD_PRELOAD=library, COUNT_ALLOCATIONS=path)
+        ending = self.screen_run(env=env, quiet=quiet)
+        self.check("%s run with the library: status 0" % ("quiet" if quiet else "screen"),
+                   ending.exited(0), ending.describe())
+        try:
+            with open(path) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            self.check("allocations counted", False)
+            return 0
+
+    def allocation_refusals(self, library):
+        for quiet in (True, False):
+            kind = "quiet" if quiet else "screen"
+            total = self.count_allocations(library, quiet)
+            self.check("a %s run asks for allocations" % kind, total > 0)
+            step = 1 if quiet else max(1, total // 32)
+            numbers = sorted(set(range(1, total + 1, step)) | {total, total + 1})
+            cases = [(n, then_on) for then_on in (False, True) for n in numbers]
+            with concurrent.futures.ThreadPoolExecutor(max_workers=12) as pool:
+                endings = list(pool.map(
+                    lambda case: self.refused_run(library, quiet, *case), cases))
+            short = 0
+            for (n, then_on), ending in zip(cases, endings):
+                label = "%s run, allocation %d refused%s" % (
+                    kind, n, " and every later one" if then_on else "")
+                memory_line = b"korviden: insufficient memory" in ending.stderr
+                short += ending.exited(1)
+                self.check(label + ": status 0, or 1 with the out-of-memory line",
+                           ending.exited(0) or (ending.exited(1) and memory_line),
+                           "%s; stderr %r" % (ending.describe(), ending.stderr[-200:]))
+                if not quiet:
+                    self.check(label + ": terminal modes given back", ending.modes_kept)
+                    self.check(label + ": cursor shown again", ending.cursor_given_back())
+            self.check("some %s run ends for want of memory" % kind, short > 0)
+            print("%s run: %d allocations, %d refusals tried, %d ended for want of memory" % (
+                kind, total, len(cases), short), flush=True)
+
+
 def main():
     args = [a for a in sys.argv[1:] if a and not a.startswith("--")]
+    library = None
+    if "--refusals" in sys.argv:
+        library = os.path.realpath(sys.argv[sys.argv.index("--refusals") + 1])
+        args.remove(sys.argv[sys.argv.index("--refusals") + 1])
     if len(args) != 2:
         sys.exit(__doc__)
     korviden, sample_bbs = (os.path.realpath(a) for a in args)
@@ -246,9 +326,12 @@ def main():
         subprocess.run([sample_bbs, os.path.join(root, "samples", "pellmore.bbs"), bbs],
                        check=True, stdout=subprocess.DEVNULL)
         suite = Suite(korviden, bbs, work)
-        suite.fatal_signals()
-        if "--no-limits" not in sys.argv:
-            suite.address_space_limits()
+        if library:
+            suite.allocation_refusals(library)
+        else:
+            suite.fatal_signals()
+            if "--no-limits" not in sys.argv:
+                suite.address_space_limits()
         print("%d passed, %d failed" % (suite.passed, suite.failed))
         return 1 if suite.failed else 0
     finally:

@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
@@ -591,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Host files of the wrong kind ----------------------------------------
 
-enum class Kind { kDirectory, kFifo, kSymlinkLoop };
+enum class Kind { kDirectory, kFifo, kSymlinkLoop, kDevice, kSocket };
 
 struct KindCase {
   const char* label;
@@ -609,13 +611,15 @@ class WrongKindTest : public FaultTest, public testing::WithParamInterface<KindC
 // Something other than a file under the name of the configuration file
 // (error 4) or of a host file: the presence test of MAKEWILD.DAT and
 // FILEAREA.DAT fails (not located); ALLFILES.DAT has no such exit and gives
-// the access error. A FIFO never hangs the run.
+// the access error. A FIFO never hangs the run, a device that never ends
+// (/dev/zero) is never read.
 TEST_P(WrongKindTest, HostFileIsNoFile) {
   const KindCase& c = GetParam();
   const fs::path root = Install(BaseBbs());
   WriteBytes(root / "1.HDR", kOldHeader);
   const fs::path path = root / c.file;
   fs::remove(path);
+  int socketFd = -1;
   switch (c.kind) {
     case Kind::kDirectory:
       fs::create_directory(path);
@@ -626,12 +630,26 @@ TEST_P(WrongKindTest, HostFileIsNoFile) {
     case Kind::kSymlinkLoop:
       fs::create_symlink(path.filename(), path);
       break;
+    case Kind::kDevice:  // one that never ends
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Kind::kSocket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(path.string().size(), sizeof address.sun_path);
+      path.string().copy(address.sun_path, path.string().size());
+      socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(socketFd, 0);
+      ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      break;
+    }
   }
   const Files others = OtherFiles(root);
   FastPosixPlatform platform(root);
   EXPECT_EQ(RunIn(root, platform), c.expected);
   EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", std::string(kOldHeader)}}));
   EXPECT_EQ(OtherFiles(root), others);
+  if (socketFd >= 0) close(socketFd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -644,6 +662,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ConfigurationError("cannot open configuration file PELLMORE.CFG")},
         KindCase{"ConfigurationFifo", kConfig, Kind::kFifo,
                  ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"ConfigurationDevice", kConfig, Kind::kDevice,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"ConfigurationSocket", kConfig, Kind::kSocket,
+                 ConfigurationError("cannot open configuration file PELLMORE.CFG")},
+        KindCase{"MakeWildDevice", kMakeWild, Kind::kDevice, NotLocated("MAKEWILD.DAT", false)},
+        KindCase{"FileAreaSocket", kFileArea, Kind::kSocket, NotLocated("FILEAREA.DAT", false)},
+        KindCase{"AllFilesDevice", kAllFiles, Kind::kDevice, AccessError("ALLFILES.DAT", 75)},
+        KindCase{"AllFilesSocket", kAllFiles, Kind::kSocket, AccessError("ALLFILES.DAT", 75)},
         KindCase{"FileAreaDirectory", kFileArea, Kind::kDirectory,
                  NotLocated("FILEAREA.DAT", false)},
         KindCase{"AllFilesDirectory", kAllFiles, Kind::kDirectory, AccessError("ALLFILES.DAT", 75)},
@@ -695,6 +721,7 @@ TEST_F(FaultTest, FileAreaCutShort) {
       {129, {"General Utilities", "Communica", ""}},
       {238, {"General Utilities", "Communications", ""}},
       {300, {"General Utilities", "Communications", "Games & Entertainment"}},
+      {357, {"General Utilities", "Communications", "Games & Entertainment"}},
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE("FILEAREA.DAT of " + std::to_string(cut.size) + " bytes");
@@ -707,7 +734,12 @@ TEST_F(FaultTest, FileAreaCutShort) {
     const Files reference = ReferenceHeaders(bbs);
     ASSERT_EQ(reference.size(), 3u);
     FastPosixPlatform platform(root);
-    EXPECT_EQ(RunIn(root, platform), Completed());
+    // Three whole records are 357 bytes.
+    const std::string warning =
+        cut.size < 357 ? "korviden: warning: FILEAREA.DAT holds fewer records than the 3 areas of "
+                         "MAKEWILD.DAT\n"
+                       : "";
+    EXPECT_EQ(RunIn(root, platform), Completed(warning));
     EXPECT_EQ(HeaderFiles(root), reference);
     EXPECT_EQ(OtherFiles(root), others);
   }
@@ -735,9 +767,12 @@ TEST_F(FaultTest, AllFilesCutShort) {
     const Files reference = ReferenceHeaders(bbs);
     FastPosixPlatform platform(root);
     // From 12 bytes on the header promises its five records.
-    const std::string warning = "korviden: warning: ALLFILES.DAT promises 5 records but holds " +
-                                std::to_string(cut.wholeRecords) + "\n";
-    EXPECT_EQ(RunIn(root, platform), Completed(cut.size >= 12 ? warning : ""));
+    // Below that it holds no record.
+    const std::string warning =
+        cut.size >= 12 ? "korviden: warning: ALLFILES.DAT promises 5 records but holds " +
+                             std::to_string(cut.wholeRecords) + "\n"
+                       : "korviden: warning: ALLFILES.DAT holds no file record\n";
+    EXPECT_EQ(RunIn(root, platform), Completed(warning));
     EXPECT_EQ(HeaderFiles(root), reference);
     EXPECT_EQ(OtherFiles(root), others);
   }
@@ -816,9 +851,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Bbs& bbs) { bbs.recordCount.reset(); },
                   "korviden: warning: ALLFILES.DAT promises 2147483647 records but holds 5\n"},
         ValueCase{"NegativeRecordCount", [](Bbs& bbs) { bbs.recordCount = -1; }, nullptr,
-                  [](Bbs& bbs) { bbs.files.clear(), bbs.recordCount.reset(); }},
+                  [](Bbs& bbs) { bbs.files.clear(), bbs.recordCount.reset(); },
+                  "korviden: warning: ALLFILES.DAT holds no file record\n"},
         ValueCase{"SmallestRecordCount", [](Bbs& bbs) { bbs.recordCount = INT32_MIN; }, nullptr,
-                  [](Bbs& bbs) { bbs.files.clear(), bbs.recordCount.reset(); }},
+                  [](Bbs& bbs) { bbs.files.clear(), bbs.recordCount.reset(); },
+                  "korviden: warning: ALLFILES.DAT holds no file record\n"},
         ValueCase{"RecordCountBelowRecordsPresent", [](Bbs& bbs) { bbs.recordCount = 2; }, nullptr,
                   [](Bbs& bbs) {
                     bbs.files.resize(2);
@@ -897,7 +934,8 @@ TEST_F(FaultTest, ConfigurationFiles) {
     const char* label;
     std::string text;
     Outcome expected;
-    bool written;  ///< the reference headers are written
+    bool written;               ///< the reference headers are written
+    bool warnsOfLines = false;  ///< warnings about lines of the file come first
   };
   const std::vector<Case> cases = {
       {"binary junk without line ends", Junk(4000, 0), ConfigurationError(kConfigTooShort), false},
@@ -905,7 +943,7 @@ TEST_F(FaultTest, ConfigurationFiles) {
       {"21 lines", JoinLines(first21, "\r\n"), ConfigurationError(kConfigTooShort), false},
       {"21 lines and an end-of-file mark", JoinLines(first21, "\r\n") + "\x1a" + lines[21],
        ConfigurationError(kConfigTooShort), false},
-      {"binary junk of many lines", Junk(8000, 40), NotLocated("MAKEWILD.DAT", false), false},
+      {"binary junk of many lines", Junk(8000, 40), NotLocated("MAKEWILD.DAT", false), false, true},
       {"LF-only lines", JoinLines(lines, "\n"), Completed(), true},
       {"no line end after line 22",
        JoinLines(lines, "\r\n").substr(0, JoinLines(lines, "\r\n").size() - 2), Completed(), true},
@@ -917,7 +955,14 @@ TEST_F(FaultTest, ConfigurationFiles) {
     WriteBytes(root / "1.HDR", kOldHeader);
     const Files others = OtherFiles(root);
     FastPosixPlatform platform(root);
-    EXPECT_EQ(RunIn(root, platform), c.expected);
+    Outcome outcome = RunIn(root, platform);
+    if (c.warnsOfLines) {
+      // Junk is neither Y nor N, names no selection keyword, lists no area.
+      const std::string_view warning = "korviden: warning: ";
+      EXPECT_EQ(outcome.err.rfind(warning, 0), 0u) << outcome.err;
+      while (outcome.err.rfind(warning, 0) == 0) outcome.err.erase(0, outcome.err.find('\n') + 1);
+    }
+    EXPECT_EQ(outcome, c.expected);
     const Files kept = {{"1.HDR", std::string(kOldHeader)}};
     EXPECT_EQ(HeaderFiles(root), c.written ? reference : kept);
     EXPECT_EQ(OtherFiles(root), others);

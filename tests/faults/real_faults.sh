@@ -226,8 +226,9 @@ case_database_changing_during_scan() {
     if [ "$status" = 0 ]; then
       completed=$((completed + 1))
       expect_quiet_out "$name (run $run)" "$work/busy.out"
-      # A database cut short under the scan is worth a warning, nothing else.
-      grep -Evq '^korviden: warning: ALLFILES.DAT promises [0-9]+ records but holds [0-9]+: ' \
+      # A database cut short under the scan is worth a warning, nothing else
+      # (one emptied below its record count holds no record at all).
+      grep -Evq '^korviden: warning: ALLFILES.DAT (promises [0-9]+ records but holds [0-9]+|holds no file record): ' \
         "$work/busy.err" && fail "$name (run $run)" "standard error: $(cat "$work/busy.err")"
     elif [ "$status" = 1 ]; then
       grep -Eq '^korviden: error [0-9]+ on accessing ALLFILES.DAT: ' "$work/busy.err" ||
@@ -271,13 +272,14 @@ for case in case_read_only_directory case_full_file_system case_file_size_limit 
   "$case" &
   pids+=($!)
 done
+cases_passed=0
 for pid in "${pids[@]}"; do
   wait "$pid"
-  failures=$((failures + $?))
+  status=$?
+  failures=$((failures + status))
+  [ "$status" = 0 ] && cases_passed=$((cases_passed + 1))
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "real_faults: $failures failed" >&2
-  exit 1
-fi
-echo "real_faults: all passed"
+# The closing tally: cases passed, checks failed.
+echo "$cases_passed passed, $failures failed"
+[ "$failures" = 0 ]

@@ -16,12 +16,18 @@ check "cmake --install succeeds" [ $? = 0 ]
 installed=$prefix/bin/korviden
 check "program in bin/" [ -x "$installed" ]
 check "manual page in share/man/man1/" cmp -s "$prefix/share/man/man1/korviden.1" "$root/doc/korviden.1"
-check "README in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/README.md" "$root/README.md"
+for file in README.md CHANGELOG.md LICENSE; do
+  check "$file in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/$file" "$root/$file"
+done
 check "sample configuration in share/doc/korviden/" \
   cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"
 
 installed=$(target_program "$installed" installed)
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
+version=$("$installed" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
+check "the changelog's top entry is version ${version:-?}" \
+  [ "$(grep -m1 '^## ' "$prefix/share/doc/korviden/CHANGELOG.md")" = \
+  "$(grep -m1 "^## $version (....-..-..)\$" "$root/CHANGELOG.md")" ]
 
 runs_like_the_build "$installed" installed
 

@@ -6,8 +6,9 @@
 # the page, and the lines that real failing runs write to standard error
 # each have their form on the page (and every form on the page is met by
 # one of the runs). With "render", only that groff formats it without a
-# warning (skipped without groff, Debian package groff-base).
-# Usage: manual_page.sh KORVIDEN SAMPLE_BBS | manual_page.sh render
+# warning (skipped without groff, Debian package groff-base); with "lint",
+# only that mandoc finds nothing to say about it (skipped without mandoc).
+# Usage: manual_page.sh KORVIDEN SAMPLE_BBS | manual_page.sh render | manual_page.sh lint
 . "$(dirname "$0")/common.sh"
 page=$root/doc/korviden.1
 
@@ -15,6 +16,14 @@ if [ "$1" = render ]; then
   command -v groff >/dev/null || skip "groff is missing (Debian: apt-get install groff-base)"
   warnings=$(groff -man -ww -z "$page" 2>&1)
   check "groff -man -ww -z prints no warning" [ -z "$warnings" ]
+  [ -z "$warnings" ] || echo "$warnings" >&2
+  finish
+  exit
+fi
+if [ "$1" = lint ]; then
+  command -v mandoc >/dev/null || skip "mandoc is missing (Debian: apt-get install mandoc)"
+  warnings=$(mandoc -Tlint "$page" 2>&1)
+  check "mandoc -Tlint prints nothing" [ -z "$warnings" ]
   [ -z "$warnings" ] || echo "$warnings" >&2
   finish
   exit
@@ -40,6 +49,11 @@ tags() {
 "$korviden" --help >"$work/help"
 check "--help points to the manual page" grep -q 'korviden(1)' "$work/help"
 check "the page is korviden(1)" grep -q '^\.TH KORVIDEN 1 ' "$page"
+# The .TH line: the program's version and the date of its changelog entry.
+version=$("$korviden" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
+date=$(sed -n "s/^## $version (\(.*\))\$/\1/p" "$root/CHANGELOG.md")
+check "the page's .TH has version $version and its date (${date:-none})" \
+  grep -qx ".TH KORVIDEN 1 $date \"korviden $version\" \"User Commands\"" "$page"
 # The usage lines that explain an option: "<configfile> ...", "-q ...".
 usage_options=$(grep -E '^(<[a-z]+>|-[a-z]) ' "$work/help" | awk '{print $1}' | tr -d '<>')
 check "the usage text explains options" [ -n "$usage_options" ]
@@ -135,6 +149,33 @@ mv "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
 mv "$bbs/BBS/FILEAREA.DAT" "$work/"
 in_bbs pellmore -q
 mv "$work/FILEAREA.DAT" "$bbs/BBS/"
+# A name cut at "/" on the command line.
+in_bbs "$bbs/PELLMORE.CFG" -q
+# The configuration's plain mistakes, one line changed each (the file's
+# lines end in CR LF): a line of 70,000 bytes, line 7 without its keyword,
+# with the keyword moved, a list of 103 items, a path on a yes/no line.
+with_line() {  # with_line N TEXT NAME: the demo's configuration, line N changed
+  awk -v n="$1" -v text="$2" 'NR == n {print text "\r"; next} {print}' "$bbs/PELLMORE.CFG" \
+    >"$bbs/$3.CFG"
+}
+with_line 3 "$(head -c 70000 /dev/zero | tr '\0' x)" long
+in_bbs long -q
+with_line 7 "SYSOP 9" nokey
+in_bbs nokey -q
+with_line 7 "  INCLUDE 1-5" moved
+in_bbs moved -q
+with_line 22 "$(seq -s, 1 103)" many
+in_bbs many -q
+with_line 16 'C:\PELLMORE\NOLIST.TXT' shifted
+in_bbs shifted -q
+# FILEAREA.DAT of one record, ALLFILES.DAT of none.
+cp "$bbs/BBS/FILEAREA.DAT" "$bbs/BBS/FILEDB/ALLFILES.DAT" "$work/"
+truncate -s 119 "$bbs/BBS/FILEAREA.DAT"
+in_bbs pellmore -q
+: >"$bbs/BBS/FILEDB/ALLFILES.DAT"
+in_bbs pellmore -q
+cp "$work/FILEAREA.DAT" "$bbs/BBS/"
+cp "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
 # The warnings: an unknown date layout, a record of no area, and a database
 # that promises more records than it holds.
 sed -e 's/^date-format .*/date-format DD.MM.YY/' -e 's/^node 1$/node 1\nrecords 99/' \

@@ -2,28 +2,42 @@
 # Runs of the built program in a real terminal emulator, tmux: the screen
 # while the countdown shows 6, cell by cell against expected/countdown6.txt;
 # the cleared screen, the cursor and the terminal's modes after every kind of
-# ending (the countdown run out or cut short, ESC, Ctrl-C, kill); a 24-row
+# ending (the countdown run out or cut short, ESC, Ctrl-C, kill); ESC and
+# Alt+x in an error exit's pause (only ESC aborts); a 24-row
 # terminal, which shows the status line on its last row; and standard
 # output, which gets the title line only. Every run
 # has a tmux server of its own, killed when the run has been looked at.
-# Without tmux (or python3, which reads the captures) nothing is run.
+# With "scan", the endings in the middle of a scan instead (ESC, Ctrl-C,
+# SIGTERM, SIGHUP, ESC in a quiet run): the file database promises 40
+# million records and strace makes each read of it wait 50 ms, so the scan
+# would last more than half an hour and is still going whenever the key or
+# the signal comes, however fast the disk and however slow the machine.
+# Without tmux (or python3, which reads the captures; or strace, for
+# "scan") nothing is run and the test is skipped (status 77).
 # A failing run keeps its files; after a deliberate change of the screen,
 # check the kept countdown6.actual.txt by hand before it replaces
 # expected/countdown6.txt.
-# Usage: run_tests.sh KORVIDEN SAMPLE_BBS
+# Usage: run_tests.sh KORVIDEN SAMPLE_BBS [scan]
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 KORVIDEN SAMPLE_BBS" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# = 3 ] && [ "$3" != scan ]; }; then
+  echo "usage: $0 KORVIDEN SAMPLE_BBS [scan]" >&2
   exit 2
 fi
-for tool in tmux python3; do
+part=${3:-countdown}
+tools=(tmux python3)
+[ "$part" = scan ] && tools+=(strace)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "note: $tool is not installed, the terminal tests are skipped (Debian: apt-get install $tool)"
-    echo "0 passed, 0 failed"
-    exit 0
+    echo "SKIP: $tool is not installed (Debian: apt-get install $tool)"
+    exit 77
   fi
 done
+
+if [ "$part" = scan ] && ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "SKIP: strace may not trace here (no ptrace)"
+  exit 77
+fi
 
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
@@ -44,12 +58,15 @@ tm() { tmux -u -L "$socket" "$@"; }
 
 # start_run NAME ROWS OUTPUT BBSDIR [ARGUMENT]: the program on BBSDIR's
 # PELLMORE.CFG in an 80-column pane of ROWS rows, OUTPUT as in_pane.sh takes
-# it.
+# it; on the slow BBS under strace, each read of its file database made to
+# wait.
 start_run() {
-  local name=$1 output=$3 bbs=$4
+  local name=$1 output=$3 bbs=$4 wrapper=()
+  [ "$bbs" = "$slow" ] && wrapper=("${slow_reads[@]}")
   rows=$2
   shift 4
   run=$work/$name
+  bbs_of_run=$bbs
   socket=korviden-tty-$$-$name
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
@@ -58,7 +75,8 @@ start_run() {
   tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
     new-session -d -x 80 -y "$rows" -c "$run" \
     env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
-    KORVIDEN_DRIVE_C="$bbs" bash "$here/in_pane.sh" "$run" "$output" "$korviden" PELLMORE "$@"
+    KORVIDEN_DRIVE_C="$bbs" bash "$here/in_pane.sh" "$run" "$output" \
+    "${wrapper[@]}" "$korviden" PELLMORE "$@"
   servers+=("$socket:$(tm display -p '#{socket_path}')")
   local size
   size=$(tm display -p '#{pane_width}x#{pane_height}' 2>&1)
@@ -82,7 +100,17 @@ has_taken_terminal() {
     [ "$(stty -F "$(tm display -p '#{pane_tty}')" -g 2>/dev/null)" != "$(cat "$run/stty.before")" ]
 }
 ended() { [ -e "$run/status" ]; }
-program_started() { [ -e "$run/pid" ]; }
+# The program's process id: the waiter's child, or under strace strace's.
+program_pid() {
+  local pid
+  pid=$(cat "$run/pid" 2>/dev/null) || return 1
+  if [ "$bbs_of_run" = "$slow" ]; then
+    pid=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
+    pid=${pid%% *}
+  fi
+  [ -n "$pid" ] && echo "$pid"
+}
+program_started() { program_pid >/dev/null; }
 
 # capture_when_steady FILE TEXT MILLISECONDS: a capture with colours that
 # shows TEXT and is the same 50 ms later, so no frame was half drawn.
@@ -148,19 +176,49 @@ check_ending() {
   fi
 }
 
+# ---- ESC and signals: the same clean ending, then the status or the signal
+#      (in the countdown; with "scan", in the scan)
+
+# interrupt NAME BBS WHEN HOW ENDING [OUTPUT ARGUMENT]: WHEN is a text on
+# the screen to wait for, or "" to wait until the program has taken the
+# terminal; HOW is "key KEY" (tmux send-keys) or "kill SIGNAL" (from
+# outside).
+reached() { if [ -n "$1" ]; then shows "$1"; else has_taken_terminal; fi; }
+interrupt() {
+  local name=$1 bbs=$2 when=$3 how=$4 ending=$5
+  shift 5
+  start_run "${name// /-}" 25 "${1:-terminal}" "$bbs" "${@:2}" || return
+  if wait_until 15000 reached "$when" && wait_until 2000 program_started; then
+    case $how in
+      key\ *) tm send-keys "${how#key }" ;;
+      kill\ *) kill -s "${how#kill }" "$(program_pid)" ;;
+    esac
+    wait_until 5000 ended || fail "$name: the run ends within 5 s"
+    check_ending "$name" "$ending"
+  else
+    fail "$name: ${when:-the terminal taken} in 15 s"
+  fi
+  end_run
+}
+
 # ---- the BBSes
 
 demo=$work/demo
+slow=$work/slow  # made for the scan part only
 "$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null || {
   echo "sample_bbs failed on samples/pellmore.bbs" >&2
   exit 1
 }
 
-# A long scan without the disk space: the file database promises 40 million
-# records, all but the first a hole of zeros (counted, in area 0).
-slow=$work/slow
-slow_records=40000000
-cat >"$work/slow.bbs" <<EOF
+# The endings in the middle of a scan (the "scan" part).
+run_scan_endings() {
+  # A scan that outlasts any test without the disk space: the file database
+  # promises 40 million records, all but the first a hole of zeros (counted,
+  # in area 0), and each read of it (1024 records) waits 50 ms.
+  slow_reads=(strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
+    -e inject=pread64:delay_enter=50000)
+  slow_records=40000000
+  cat >"$work/slow.bbs" <<EOF
 bbs-directory BBS
 filedb-directory BBS\\FILEDB
 node 1
@@ -169,14 +227,33 @@ area 1 Only Area
 records $slow_records
 file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"
 EOF
-slow_ok=true
-slow_file=$slow/BBS/FILEDB/ALLFILES.DAT
-if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
-  ! truncate -s $((316 * (slow_records + 1))) "$slow_file" ||
-  [ "$(($(stat -c %b "$slow_file") * 512))" -gt $((64 << 20)) ]; then
-  rm -f "$slow_file"
-  slow_ok=false
-  echo "note: no sparse file for a long scan here; the ESC and signal tests during the scan are skipped"
+  slow_file=$slow/BBS/FILEDB/ALLFILES.DAT
+  if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
+    ! truncate -s $((316 * (slow_records + 1))) "$slow_file" ||
+    [ "$(($(stat -c %b "$slow_file") * 512))" -gt $((64 << 20)) ]; then
+    rm -f "$slow_file"
+    echo "SKIP: no sparse file for a long scan here"
+    exit 77
+  fi
+
+  interrupt "ESC in the scan" "$slow" "Scanning Files" "key Escape" "exit 2"
+  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" "key C-c" "signal INT"
+  interrupt "SIGTERM in the scan" "$slow" "Scanning Files" "kill TERM" "signal TERM"
+  interrupt "SIGHUP in the scan" "$slow" "Scanning Files" "kill HUP" "signal HUP"
+  # Quiet: nothing painted (the screen stays blank), two line ends.
+  interrupt "ESC in a quiet run" "$slow" "" "key Escape" "exit 2" files -q
+  printf '%s\r\nProcessing, please wait... \r\n\r\n' "$title_line" >"$work/quiet_abort"
+  if cmp -s "$run/stdout" "$work/quiet_abort"; then
+    pass
+  else
+    fail "ESC in a quiet run: standard output" "got: $(od -c "$run/stdout" | head -8)"
+  fi
+}
+
+if [ "$part" = scan ]; then
+  run_scan_endings
+  finish
+  exit
 fi
 
 # ---- a run to its end: the countdown screen cell by cell, the end, stdout
@@ -223,44 +300,31 @@ if start_run rows24 24 terminal "$demo"; then
   end_run
 fi
 
-# ---- ESC and signals: the same clean ending, then the status or the signal
+interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signal INT"
 
-# interrupt NAME BBS WHEN HOW ENDING [OUTPUT ARGUMENT]: WHEN is a text on
-# the screen to wait for, or "" to wait until the program has taken the
-# terminal; HOW is "key KEY" (tmux send-keys) or "kill SIGNAL" (from
-# outside).
-reached() { if [ -n "$1" ]; then shows "$1"; else has_taken_terminal; fi; }
-interrupt() {
-  local name=$1 bbs=$2 when=$3 how=$4 ending=$5
-  shift 5
-  start_run "${name// /-}" 25 "${1:-terminal}" "$bbs" "${@:2}" || return
-  if wait_until 15000 reached "$when" && wait_until 2000 program_started; then
-    case $how in
-      key\ *) tm send-keys "${how#key }" ;;
-      kill\ *) kill -s "${how#kill }" "$(cat "$run/pid")" ;;
-    esac
-    wait_until 5000 ended || fail "$name: the run ends within 5 s"
-    check_ending "$name" "$ending"
+# ---- a key in the 10-second pause of an error exit (a configuration file
+# that is not there): the abort check after the pause takes the first key.
+# ESC aborts (status 2); Alt+x, which tmux sends as ESC and x in one write,
+# as a terminal does, is an extended key and does not (status 1). The key
+# is sent while the pause holds the program (its message comes right
+# before the pause), so both bytes wait in the terminal's input together
+# until that check reads them.
+key_in_pause() {  # key_in_pause NAME KEY ENDING
+  local name=$1
+  start_run "${name// /-}" 25 files "$demo" NOSUCH || return
+  if wait_until 15000 grep -qF ">> Error reading Configuration File <<" "$run/stdout"; then
+    tm send-keys "$2"
+    wait_until 15000 ended || fail "$name: the run ends after the pause"
+    expect "$name: ${3/exit/exit status}" "$3" "$(cat "$run/status" 2>&1)"
+    grep -q '^korviden: cannot open configuration file NOSUCH.CFG: ' "$run/stderr" ||
+      fail "$name: standard error" "$(cat "$run/stderr")"
+    touch "$run/go"
   else
-    fail "$name: ${when:-the terminal taken} in 15 s"
+    fail "$name: the error exit's pause in 15 s"
   fi
   end_run
 }
-
-if $slow_ok; then
-  interrupt "ESC in the scan" "$slow" "Scanning Files" "key Escape" "exit 2"
-  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" "key C-c" "signal INT"
-  interrupt "SIGTERM in the scan" "$slow" "Scanning Files" "kill TERM" "signal TERM"
-  interrupt "SIGHUP in the scan" "$slow" "Scanning Files" "kill HUP" "signal HUP"
-  # Quiet: nothing painted (the screen stays blank), two line ends.
-  interrupt "ESC in a quiet run" "$slow" "" "key Escape" "exit 2" files -q
-  printf '%s\r\nProcessing, please wait... \r\n\r\n' "$title_line" >"$work/quiet_abort"
-  if cmp -s "$run/stdout" "$work/quiet_abort"; then
-    pass
-  else
-    fail "ESC in a quiet run: standard output" "got: $(od -c "$run/stdout" | head -8)"
-  fi
-fi
-interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signal INT"
+key_in_pause "ESC in an error exit's pause" Escape "exit 2"
+key_in_pause "Alt+x in an error exit's pause" M-x "exit 1"
 
 finish

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Screen mode on a slow disk, in tmux: every read of ALLFILES.DAT waits a
-# second (strace's delay injection), as on a network share.
+# Screen mode on a slow disk, in tmux: every read of ALLFILES.DAT waits 3 s
+# (strace's delay injection), as on a network share: time enough for the
+# test to look and act while the read waits, even on a machine under load.
 #   - The main screen is up while the first read of the file database still
 #     waits: the first capture that shows it shows no record read yet.
 #   - FILEAREA.DAT removed while such a read waits, after its presence test:
 #     the not-located line lands on row 13, after the working box, over the
 #     painted screen; nothing scrolls, status 1, the modes are restored.
 # Without tmux, python3 or strace, or where strace may not trace (no
-# ptrace), nothing is run.
+# ptrace), nothing is run: status 77, a skip.
 # Usage: slow_reads.sh KORVIDEN SAMPLE_BBS
 set -u
 
@@ -17,15 +18,13 @@ if [ $# -ne 2 ]; then
 fi
 for tool in tmux python3 strace; do
   if ! command -v "$tool" >/dev/null; then
-    echo "note: $tool is not installed, the slow-disk tests are skipped (Debian: apt-get install $tool)"
-    echo "0 passed, 0 failed"
-    exit 0
+    echo "SKIP: $tool is not installed (Debian: apt-get install $tool)"
+    exit 77
   fi
 done
 if ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "note: strace may not trace here, the slow-disk tests are skipped"
-  echo "0 passed, 0 failed"
-  exit 0
+  echo "SKIP: strace may not trace here (no ptrace)"
+  exit 77
 fi
 
 korviden=$(realpath "$1")
@@ -48,7 +47,7 @@ ended() { [ -e "$run/status" ]; }
 
 # start_run NAME: the program in screen mode on the demo BBS in an 80x25
 # pane, standard output and error to the pane, under strace delaying every
-# read of ALLFILES.DAT by a second.
+# read of ALLFILES.DAT by 3 s.
 start_run() {
   run=$work/$1
   socket=korviden-slow-$$-$1
@@ -59,7 +58,7 @@ start_run() {
     env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
     KORVIDEN_DRIVE_C="$demo" bash "$here/in_pane.sh" "$run" terminal \
     strace -f -qq -o /dev/null -P "$demo/BBS/FILEDB/ALLFILES.DAT" \
-    -e trace=pread64 -e inject=pread64:delay_enter=1000000 "$korviden" PELLMORE
+    -e trace=pread64 -e inject=pread64:delay_enter=3000000 "$korviden" PELLMORE
   servers+=("$socket:$(tm display -p '#{socket_path}')")
 }
 
@@ -84,7 +83,7 @@ if wait_until 8000 shows "ESC-Abort"; then
 else
   fail "the main screen shown within 8 s"
 fi
-wait_until 20000 ended || fail "the slow run ends"
+wait_until 30000 ended || fail "the slow run ends"
 tmux -L "$socket" kill-server 2>/dev/null
 
 # ---- FILEAREA.DAT gone while a read of the file database waits
@@ -92,7 +91,7 @@ tmux -L "$socket" kill-server 2>/dev/null
 start_run not-located
 if wait_until 8000 shows "ESC-Abort"; then
   rm -f "$demo/BBS/FILEAREA.DAT"
-  if wait_until 10000 ended; then
+  if wait_until 20000 ended; then
     sleep 0.2
     expect "not located: exit status 1" "exit 1" "$(cat "$run/status")"
     # Written over the painted cells: the rest of the row stays as it was.

@@ -12,6 +12,10 @@ if [ $# -ne 5 ]; then
   exit 2
 fi
 wine=$1
+if ! command -v "$wine" >/dev/null; then
+  echo "SKIP: $wine is not installed (Debian: apt-get install wine wine64)"
+  exit 77
+fi
 korviden_exe=$(realpath "$2")
 sample_bbs_exe=$(realpath "$3")
 korviden=$(realpath "$4")

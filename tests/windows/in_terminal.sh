@@ -3,13 +3,15 @@
 # console needs), and ends with the command's exit status once it has
 # ended; its standard output is shown here. Standard error stays on the
 # terminal: wine shows the console there only when standard output or error
-# is one. Without tmux the command is not run and a note says so.
+# is one. Without tmux (or the command) nothing is run: status 77, a skip.
 # Usage: in_terminal.sh COMMAND [ARGUMENTS...]
 set -u
-if ! command -v tmux >/dev/null; then
-  echo "note: tmux is not installed, the console tests are skipped (Debian: apt-get install tmux)"
-  exit 0
-fi
+for tool in tmux "$1"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (Debian: apt-get install ${tool##*/})"
+    exit 77
+  fi
+done
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-console.XXXXXX")
 socket=korviden-console-$$
 cleanup() {

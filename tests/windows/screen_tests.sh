@@ -11,22 +11,32 @@
 # hands to Linux as its low byte, 58. Standard output gets the title line
 # only. Standard error stays on the terminal, since wine shows the console
 # only when standard output or error is one: whatever the run wrote there
-# would stand on the blank screen that is checked at its end. Without tmux
-# or python3 nothing is run.
-# Usage: screen_tests.sh WINE KORVIDEN_EXE LINUX_SAMPLE_BBS
+# would stand on the blank screen that is checked at its end. With "scan",
+# ESC and Ctrl-C in the middle of a scan instead: the file database promises
+# 40 million records and strace, tracing wine's processes, makes each read
+# of it wait 50 ms, so the scan is still going whenever the key comes,
+# however fast the disk and however busy the machine. Without tmux, python3
+# or wine (or strace, for "scan") nothing is run: status 77, a skip.
+# Usage: screen_tests.sh WINE KORVIDEN_EXE LINUX_SAMPLE_BBS [scan]
 set -u
-if [ $# -ne 3 ]; then
-  echo "usage: $0 WINE KORVIDEN_EXE LINUX_SAMPLE_BBS" >&2
+if [ $# -lt 3 ] || [ $# -gt 4 ] || { [ $# = 4 ] && [ "$4" != scan ]; }; then
+  echo "usage: $0 WINE KORVIDEN_EXE LINUX_SAMPLE_BBS [scan]" >&2
   exit 2
 fi
-for tool in tmux python3; do
+wine=$1
+part=${4:-countdown}
+tools=(tmux python3 "$wine")
+[ "$part" = scan ] && tools+=(strace)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "note: $tool is not installed, the screen tests are skipped (Debian: apt-get install $tool)"
-    echo "0 passed, 0 failed"
-    exit 0
+    echo "SKIP: $tool is not installed (Debian: apt-get install ${tool##*/})"
+    exit 77
   fi
 done
-wine=$1
+if [ "$part" = scan ] && ! strace -qq -o /dev/null true 2>/dev/null; then
+  echo "SKIP: strace may not trace here (no ptrace)"
+  exit 77
+fi
 korviden_exe=$(realpath "$2")
 sample_bbs=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,18 +93,22 @@ ended() { [ -e "$run/status" ]; }
 
 # start_run NAME BBSDIR [ROWS]: korviden.exe PELLMORE in a pane of 80
 # columns and 25 (or ROWS) rows, standard output into a file; the pane stays
-# after the run.
+# after the run. On the slow BBS the run is traced by strace, which makes
+# each read of the file database wait; its status is written inside the
+# trace, as soon as wine has ended, since strace itself waits for every
+# process it traces, a wineserver that wine started among them.
 start_run() {
-  local name=$1 bbs=$2 rows=${3:-25}
+  local name=$1 bbs=$2 rows=${3:-25} command
   run=$work/$name
   socket=korviden-wine-$$-${name// /-}
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
   sockets+=("$socket")
+  command="KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' PELLMORE \
+    >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'"
+  [ "$bbs" = "$slow" ] && command="$slow_reads bash -c $(printf %q "$command")"
   tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y "$rows" -c "$run" \
-    "KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' PELLMORE \
-       >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'; \
-       exec sleep 120"
+    "$command; exec sleep 120"
 }
 
 # capture_when_steady FILE TEXT MILLISECONDS: a capture that shows TEXT and
@@ -116,7 +130,7 @@ capture_when_steady() {
 # check_ending NAME STATUS: the exit status, and the console as it was.
 check_ending() {
   local name=$1
-  wait_until 5000 ended || fail "$name: the run ends within 5 s"
+  wait_until 20000 ended || fail "$name: the run ends within 20 s"
   expect "$name: exit status" "$2" "$(cat "$run/status" 2>&1)"
   sleep 0.2
   tm capture-pane -p -e -N >"$run/end.capture"
@@ -130,19 +144,54 @@ end_run() { tm kill-server 2>/dev/null; }
 
 demo=$work/demo
 "$sample_bbs" "$root/samples/pellmore.bbs" "$demo" >/dev/null || exit 1
-# A long scan without the disk space: 40 million records, all but the first
-# a hole of zeros.
-slow=$work/slow
-records=40000000
-printf '%s\n' "bbs-directory BBS" "filedb-directory BBS\\FILEDB" "node 1" "date-format MM/DD/YY" \
-  "area 1 Only Area" "records $records" \
-  'file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"' \
-  >"$work/slow.bbs"
-slow_ok=true
-if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
-  ! truncate -s $((316 * (records + 1))) "$slow/BBS/FILEDB/ALLFILES.DAT"; then
-  slow_ok=false
-  echo "note: no sparse file for a long scan here; the interruptions of the scan are skipped"
+slow=$work/slow  # made for the scan part only
+
+# Wine's console has the terminal in its raw modes: a key typed before
+# that could be thrown away when the modes are set.
+console_has_terminal() { stty -F "$(tm display -p '#{pane_tty}')" -a 2>/dev/null | grep -qw -- -icanon; }
+
+# interrupt NAME BBS WHEN KEY STATUS: KEY typed once WHEN shows and the
+# console has the terminal, then the ending checked.
+interrupt() {
+  local name=$1 bbs=$2 when=$3 key=$4 status=$5
+  start_run "$name" "$bbs"
+  if wait_until 20000 shows "$when" && wait_until 5000 console_has_terminal; then
+    tm send-keys "$key"
+    check_ending "$name" "$status"
+  else
+    fail "$name: '$when' shown within 20 s"
+  fi
+  end_run
+}
+
+# ---- ESC and Ctrl-C in the middle of the scan (the "scan" part)
+
+if [ "$part" = scan ]; then
+  # A scan that outlasts any test without the disk space: 40 million
+  # records, all but the first a hole of zeros, each read of them (1024
+  # records; read or pread64, as wine likes) made to wait 50 ms.
+  records=40000000
+  printf '%s\n' "bbs-directory BBS" "filedb-directory BBS\\FILEDB" "node 1" \
+    "date-format MM/DD/YY" "area 1 Only Area" "records $records" \
+    'file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"' \
+    >"$work/slow.bbs"
+  if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
+    ! truncate -s $((316 * (records + 1))) "$slow/BBS/FILEDB/ALLFILES.DAT"; then
+    echo "SKIP: no sparse file for a long scan here"
+    exit 77
+  fi
+  slow_reads="strace -f -qq -o /dev/null --seccomp-bpf -P '$slow/BBS/FILEDB/ALLFILES.DAT'"
+  slow_reads+=" -e trace=read,pread64"
+  slow_reads+=" -e inject=read,pread64:delay_enter=50000"
+  # A wineserver that wine would start inside the trace is slowed by it:
+  # one is started here, outside, and outlives its last client by 30 s
+  # (where one runs already, this one leaves it be).
+  wineserver -p30 2>/dev/null
+  interrupt "ESC in the scan" "$slow" "Scanning Files" Escape 2
+  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" C-c "$interrupted"
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
 fi
 
 # ---- a run to its end
@@ -180,26 +229,10 @@ else
 fi
 end_run
 
-# ---- a key ends the countdown; ESC and Ctrl-C end the run
+# ---- a key ends the countdown; Ctrl-C ends the run
 
-# interrupt NAME BBS WHEN KEY STATUS
-interrupt() {
-  local name=$1 bbs=$2 when=$3 key=$4 status=$5
-  start_run "$name" "$bbs"
-  if wait_until 20000 shows "$when"; then
-    tm send-keys "$key"
-    check_ending "$name" "$status"
-  else
-    fail "$name: '$when' shown within 20 s"
-  fi
-  end_run
-}
 interrupt "a key in the countdown" "$demo" "Hit a key or wait" Space 0
 interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" C-c "$interrupted"
-if $slow_ok; then
-  interrupt "ESC in the scan" "$slow" "Scanning Files" Escape 2
-  interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" C-c "$interrupted"
-fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

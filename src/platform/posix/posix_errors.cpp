@@ -2,55 +2,55 @@
 
 #include <cerrno>
 
-#include "platform/dos_path.h"
-
 namespace korviden {
 
 namespace {
 
-int DosNumber(int error, FileAction action) {
+// The row of the table for an errno value; kNoError where it has none.
+DosError TableRow(int error) {
   switch (error) {
-    case 0:
-      return kNoError.number();
     case ENOENT:
-      return kFileNotFound.number();
+      return kFileNotFound;
     case ENOTDIR:
-      return kPathNotFound.number();
+      return kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return kAccessDenied.number();
+      return kAccessDenied;
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
     case EAGAIN:
     case ETXTBSY:
     case EBUSY:
-      return kSharingViolation.number();
+      return kSharingViolation;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskFull.number();
+      return kDiskFull;
     case EIO:
-      return kDeviceIoError.number();
+      return kDeviceIoError;
     case EMFILE:
     case ENFILE:
-      return kTooManyFiles.number();
+      return kTooManyFiles;
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP:
-      return kBadFileName.number();
+      return kBadFileName;
     default:
-      return (action == FileAction::kWriting ? kAccessDenied : kFileNotFound).number();
+      return kNoError;
   }
 }
 
 }  // namespace
 
 DosError PosixError(int error, FileAction action) {
-  const DosError mapped(DosNumber(error, action), error);
-  return action == FileAction::kOpeningToRead ? AsOpenToReadError(mapped) : mapped;
+  // ENXIO on an open for reading means the name is no plain file (a socket,
+  // or a device file without its device): the system's words for it ("No
+  // such device or address") would only mislead, so no cause is kept.
+  if (error == ENXIO && action == FileAction::kOpeningToRead) return kAccessDenied;
+  return ApplyErrorPolicy(TableRow(error), error, action);
 }
 
 }  // namespace korviden

@@ -14,22 +14,16 @@
 //   57 the device reported an I/O error
 //   67 no file handle left
 //   64 a name the system cannot take (too long, invalid, a symlink loop)
-//   53 (reading) or 75 (the rest) for anything else
+// and anything else is 53 or 75 as the shared policy says (file_errors.h).
 // 62 (read past end) is never produced here: a read at the end of a file
 // simply gives fewer bytes, and the reader decides whether that is an error.
 // The errno stays in the DosError as its cause.
 #pragma once
 
+#include "platform/file_errors.h"
 #include "platform/platform.h"
 
 namespace korviden {
-
-/// What the failed operation was doing.
-enum class FileAction {
-  kOpeningToRead,  ///< opening a file for reading, its name resolved on the way
-  kReading,        ///< reading, closing a file that was read
-  kWriting,        ///< creating, writing, closing a written file, deleting
-};
 
 /// The DOS file-error number for a POSIX errno value.
 DosError PosixError(int error, FileAction action);

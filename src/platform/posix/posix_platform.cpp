@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -29,14 +28,6 @@ static_assert(sizeof(time_t) == 8, "time_t must be 64 bits wide: build with _TIM
 namespace korviden {
 
 namespace {
-
-// Written bytes are gathered up to this many, so that a small file reaches
-// the system in one write at Close.
-constexpr size_t kWriteBufferBytes = 4096;
-
-// A signal that arrives just before a sleep begins is noticed after at most
-// this long.
-constexpr uint64_t kLongestSleepMs = 100;
 
 void IgnoreSignal(int signal) {
   struct sigaction action {};
@@ -76,12 +67,27 @@ void WriteStream(int fd, std::string_view bytes) {
   }
 }
 
-DosError FlushPending(int fd, std::string* pending) {
-  if (pending->empty()) return kNoError;
-  const int error = WriteAll(fd, *pending);
-  pending->clear();
-  return error == 0 ? kNoError : PosixError(error, FileAction::kWriting);
+DosError ReadSome(SystemFile fd, uint64_t offset, char* into, size_t length, size_t* got) {
+  for (;;) {
+    const ssize_t n = pread(static_cast<int>(fd), into, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return PosixError(errno, FileAction::kReading);
+    *got = static_cast<size_t>(n);
+    return kNoError;
+  }
 }
+
+DosError WriteAllToFile(SystemFile fd, std::string_view bytes) {
+  return PosixError(WriteAll(static_cast<int>(fd), bytes), FileAction::kWriting);
+}
+
+// After EINTR the descriptor is closed all the same (Linux); nothing to redo.
+DosError CloseFile(SystemFile fd, FileAction action) {
+  if (close(static_cast<int>(fd)) != 0 && errno != EINTR) return PosixError(errno, action);
+  return kNoError;
+}
+
+constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
 
 // Files are opened without blocking, so that a FIFO under a file's name
 // cannot hang the run; what is kept is then made blocking again.
@@ -127,7 +133,7 @@ DosError NotFound(const std::string& directory) {
 
 PosixPlatform::PosixPlatform() : PosixPlatform(EnvironmentDrives()) {}
 
-PosixPlatform::PosixPlatform(DriveMap drives) : resolver_(std::move(drives)) {
+PosixPlatform::PosixPlatform(DriveMap drives) : resolver_(std::move(drives)), files_(kFileCalls) {
   ArmMemoryExhaustion(EndForWantOfMemory);
   IgnoreSignal(SIGPIPE);
   IgnoreSignal(SIGXFSZ);
@@ -149,12 +155,6 @@ int64_t PosixPlatform::FreeMemory() {
 }
 
 // --- Files -------------------------------------------------------------------
-
-FileId PosixPlatform::Register(int fd, bool writing) {
-  const FileId id = nextId_++;
-  files_[id] = OpenFile{fd, writing, {}};
-  return id;
-}
 
 // A name change (a create or a delete) right after another file operation
 // in the same directory takes that operation's look at the directory: only
@@ -212,35 +212,21 @@ DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
     close(fd);
     return PosixError(error, FileAction::kOpeningToRead);
   }
-  // Directories, FIFOs and sockets cannot be read at a position.
-  const bool readable =
-      S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
-  if (!readable || !KeepBlocking(fd)) {
+  // Only a plain file holds what a host file or a configuration can be:
+  // directories, FIFOs and sockets cannot be read at a position, and a
+  // device such as /dev/zero may never end.
+  if (!S_ISREG(status.st_mode) || !KeepBlocking(fd)) {
     close(fd);
     return DosError(kAccessDenied.number(), S_ISDIR(status.st_mode) ? EISDIR : 0);
   }
-  *file = Register(fd, false);
+  *file = files_.Add(fd, false);
   return kNoError;
 }
 
 DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
                                size_t* got) {
   BeginFileOperation();
-  *got = 0;
-  auto it = files_.find(file);
-  if (it == files_.end() || it->second.writing) return kAccessDenied;
-  char* into = static_cast<char*>(buffer);
-  while (*got < length) {
-    const uint64_t at = offset + *got;
-    // No file reaches this far, so the read is past its end.
-    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
-    const ssize_t n = pread(it->second.fd, into + *got, length - *got, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return PosixError(errno, FileAction::kReading);
-    if (n == 0) break;
-    *got += static_cast<size_t>(n);
-  }
-  return kNoError;
+  return files_.ReadAt(file, offset, buffer, length, got);
 }
 
 DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
@@ -291,44 +277,22 @@ DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
     close(fd);
     return kAccessDenied;
   }
-  *file = Register(fd, true);
+  *file = files_.Add(fd, true);
   return kNoError;
 }
 
 DosError PosixPlatform::Write(FileId file, std::string_view bytes) {
   BeginFileOperation();
-  auto it = files_.find(file);
-  if (it == files_.end() || !it->second.writing) return kAccessDenied;
-  OpenFile& entry = it->second;
-  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
-    entry.pending.append(bytes);
-    return kNoError;
-  }
-  if (DosError error = FlushPending(entry.fd, &entry.pending)) return error;
-  if (bytes.size() < kWriteBufferBytes) {
-    entry.pending.assign(bytes);
-    return kNoError;
-  }
-  const int error = WriteAll(entry.fd, bytes);
-  return error == 0 ? kNoError : PosixError(error, FileAction::kWriting);
+  return files_.Write(file, bytes);
 }
 
 DosError PosixPlatform::Close(FileId file) {
   BeginFileOperation();
-  auto it = files_.find(file);
-  if (it == files_.end()) return kNoError;
-  OpenFile entry = std::move(it->second);
-  files_.erase(it);
-  DosError result = entry.writing ? FlushPending(entry.fd, &entry.pending) : kNoError;
-  // After EINTR the descriptor is closed all the same (Linux); nothing to redo.
-  if (close(entry.fd) != 0 && errno != EINTR && result == kNoError) {
-    result = PosixError(errno, entry.writing ? FileAction::kWriting : FileAction::kReading);
-  }
-  return result;
+  return files_.Close(file);
 }
 
 void PosixPlatform::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.begin()->first);
+  files_.CloseAll();
 }
 
 DosError PosixPlatform::Delete(std::string_view name) {
@@ -394,32 +358,15 @@ uint64_t PosixPlatform::MonotonicMs() {
   return MonotonicMilliseconds();
 }
 
-void PosixPlatform::SleepUntil(uint64_t deadline) {
-  for (;;) {
-    if (korviden::PendingSignal() != 0) return;
-    const uint64_t now = MonotonicMs();
-    if (now >= deadline) return;
-    const uint64_t ms = std::min(deadline - now, kLongestSleepMs);
-    timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    nanosleep(&pause, nullptr);  // cut short by a signal: looked at next round
-  }
+void PosixPlatform::WaitAtMost(uint64_t ms) {
+  timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  nanosleep(&pause, nullptr);  // cut short by a signal: looked at next round
 }
 
 // --- Terminal, keyboard and signals -----------------------------------------
 
-Terminal& PosixPlatform::TheTerminal() {
-  if (!terminal_) terminal_ = Terminal::Open();
-  return *terminal_;
-}
-
-bool PosixPlatform::KeyWaiting() {
-  return TheTerminal().KeyWaiting();
-}
-std::optional<Key> PosixPlatform::TakeKey() {
-  return TheTerminal().TakeKey();
-}
-void PosixPlatform::FlushKeyboard() {
-  TheTerminal().FlushKeyboard();
+std::unique_ptr<TextDevice> PosixPlatform::OpenTextDevice() {
+  return Terminal::Open();
 }
 
 void PosixPlatform::WriteStdout(std::string_view bytes) {
@@ -429,20 +376,9 @@ void PosixPlatform::WriteStderr(std::string_view bytes) {
   WriteStream(STDERR_FILENO, bytes);
 }
 
-bool PosixPlatform::HasTerminal() {
-  return TheTerminal().CanPaint();
-}
 // A question about the display is no reason to take the terminal.
 bool PosixPlatform::IsMonochromeDisplay() {
   return EnvironmentTraits().monochrome;
-}
-void PosixPlatform::PresentScreen(const ScreenImage& image) {
-  TheTerminal().Present(image);
-}
-
-// A terminal never opened has nothing to restore.
-void PosixPlatform::RestoreTerminal() {
-  if (terminal_) terminal_->Restore();
 }
 
 int PosixPlatform::PendingSignal() {

@@ -11,18 +11,17 @@
 // too, memory running out ends the process in order (memory.h).
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "platform/file_table.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_dos_path.h"
+#include "platform/system_platform.h"
 
 namespace korviden {
 
-class Terminal;
-
-class PosixPlatform : public Platform {
+class PosixPlatform : public SystemPlatform {
  public:
   PosixPlatform();
   /// For tests: drives from `drives` in place of the environment.
@@ -45,18 +44,10 @@ class PosixPlatform : public Platform {
   std::string DescribeError(DosError error) override;
 
   uint64_t MonotonicMs() override;
-  void SleepUntil(uint64_t deadline) override;
-
-  bool KeyWaiting() override;
-  std::optional<Key> TakeKey() override;
-  void FlushKeyboard() override;
 
   void WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
-  bool HasTerminal() override;
   bool IsMonochromeDisplay() override;
-  void PresentScreen(const ScreenImage& image) override;
-  void RestoreTerminal() override;
 
   int PendingSignal() override;
   [[noreturn]] void DieBySignal(int signal) override;
@@ -66,15 +57,11 @@ class PosixPlatform : public Platform {
   /// How many times a directory's time was taken to keep that index fresh.
   int DirectoryLooks() const { return resolver_.DirectoryLooks(); }
 
- private:
-  struct OpenFile {
-    int fd = -1;
-    bool writing = false;
-    std::string pending;  ///< written bytes not yet handed to the system
-  };
+ protected:
+  std::unique_ptr<TextDevice> OpenTextDevice() override;
+  void WaitAtMost(uint64_t ms) override;
 
-  Terminal& TheTerminal();
-  FileId Register(int fd, bool writing);
+ private:
   DosError OpenFirstSpelling(const HostName& file, int* fd);
   DosError OpenExisting(const HostName& file, int* fd);
   enum class NameUse { kOpening, kChanging };
@@ -83,12 +70,10 @@ class PosixPlatform : public Platform {
   DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
 
   DosPathResolver resolver_;
-  std::map<FileId, OpenFile> files_;
-  FileId nextId_ = 1;
-  std::unique_ptr<Terminal> terminal_;  ///< opened at the first use
-  uint64_t operation_ = 0;              ///< file operations begun so far
-  uint64_t lookOperation_ = 0;          ///< the operation that last looked at a directory
-  std::string lookDirectory_;           ///< the directory it looked at
+  FileTable files_;
+  uint64_t operation_ = 0;      ///< file operations begun so far
+  uint64_t lookOperation_ = 0;  ///< the operation that last looked at a directory
+  std::string lookDirectory_;   ///< the directory it looked at
 };
 
 }  // namespace korviden

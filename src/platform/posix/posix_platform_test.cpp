@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "platform/memory.h"
 #include "platform/posix/posix_errors.h"
 #include "pty_child.h"
+#include "whole_files.h"
 
 namespace korviden {
 namespace {
@@ -59,22 +62,11 @@ class PosixPlatformTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The whole file as the platform reads it, or the error of opening it.
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    FileId file;
-    if (DosError error = platform_.OpenRead(name, &file)) return error;
-    char buffer[256];
-    size_t got = 0;
-    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
-    bytes->assign(buffer, got);
-    platform_.Close(file);
-    return error;
+    return testing::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    FileId file;
-    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
-    if (DosError error = platform_.Write(file, bytes)) return error;
-    return platform_.Close(file);
+    return testing::WriteWhole(platform_, name, bytes);
   }
 
   std::string root_;
@@ -91,19 +83,17 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
+// What only POSIX has beyond the names every platform opens alike
+// (platform_contract_test.cpp): names relative to the current directory, a
+// host path written the DOS way, names in any case on a file system where
+// case counts, and symbolic links.
 TEST_F(PosixPlatformTest, OpensDosNames) {
   MakeFile("top.dat", "top");
   MakeFile("UPPER.DAT", "upper");
   MakeDirectory("Sub/Deep");
   MakeFile("Sub/File.Txt", "sub-file");
-  MakeFile("Sub/Deep/Note.txt", "deep");
-  MakeDirectory("plain");
-  MakeFile("notadir", "x");
-  MakeFile("mylist", "bare");
   MakeFile("Both.", "dotted");
   MakeFile("both", "bare");
-  MakeDirectory("DotDir");
-  MakeFile("DotDir/In.Txt", "in");
   ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
   const std::string tooLong(300, 'N');
   const std::string here = std::filesystem::path(root_).filename();
@@ -113,43 +103,17 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
     std::string bytes;
   } const cases[] = {
       {"top.dat", kNoError, "top"},
-      {"TOP.DAT", kNoError, "top"},
       {"Top.Dat", kNoError, "top"},
       {"upper.dat", kNoError, "upper"},
-      {"sub\\file.txt", kNoError, "sub-file"},
       {"SUB/FILE.TXT", kNoError, "sub-file"},
-      {"sub/deep\\NOTE.TXT", kNoError, "deep"},
-      {"d:\\SUB\\FILE.TXT", kNoError, "sub-file"},
-      {"D:sub\\file.txt", kNoError, "sub-file"},
-      {"D:/Sub//File.Txt", kNoError, "sub-file"},
-      {"sub\\deep\\..\\file.txt", kNoError, "sub-file"},
-      {"sub\\.\\\\file.txt", kNoError, "sub-file"},
       {"..\\" + AsciiUpper(here) + "\\TOP.DAT", kNoError, "top"},
-      {"D:\\..\\..\\TOP.DAT", kNoError, "top"},  // nothing above a drive's root
       {AsciiUpper(Backslashed(root_)) + "\\TOP.DAT", kNoError, "top"},
-      {"missing.dat", kFileNotFound, ""},
-      {"sub\\missing.txt", kFileNotFound, ""},
       {"nodir\\top.dat", kPathNotFound, ""},
-      {"notadir\\x", kPathNotFound, ""},
-      {"q:\\top.dat", kPathNotFound, ""},
-      {"m:\\top.dat", kPathNotFound, ""},  // a drive whose directory is missing
-      {"plain", kAccessDenied, ""},
       {"sub\\", kAccessDenied, ""},
-      {"d:\\", kAccessDenied, ""},
-      // An empty extension: the exact name first (in any case), then the
-      // name without the dot; for directories too.
-      {"MYLIST.", kNoError, "bare"},
       {"BOTH.", kNoError, "dotted"},
-      {"dotdir.\\in.txt", kNoError, "in"},
-      {"D:\\SUB.\\DEEP.\\NOTE.TXT", kNoError, "deep"},
-      {"mylist..", kFileNotFound, ""},
-      {"missing.", kFileNotFound, ""},
-      {"nodir.\\top.dat", kPathNotFound, ""},
       // Any failure of an open for reading that none of 76, 70, 75 names.
       {"loop", kFileNotFound, ""},
-      {tooLong, kFileNotFound, ""},
       {tooLong + "\\top.dat", kFileNotFound, ""},
-      {std::string("top\0.dat", 8), kFileNotFound, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,33 +123,33 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
   }
 }
 
-TEST_F(PosixPlatformTest, ReadsAtPositionsUpToTheEnd) {
-  MakeFile("ten.dat", "0123456789");
-  FileId file;
-  ASSERT_EQ(platform_.OpenRead("TEN.DAT", &file), kNoError);
-  char buffer[16];
-  size_t got = 99;
-  struct Case {
-    uint64_t offset;
-    size_t length;
-    std::string bytes;
-  } const cases[] = {
-      {0, 10, "0123456789"}, {5, 10, "56789"},        {9, 1, "9"}, {10, 4, ""},
-      {1ull << 62, 4, ""},   {UINT64_MAX - 1, 4, ""}, {3, 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.offset);
-    EXPECT_EQ(platform_.ReadAt(file, c.offset, buffer, c.length, &got), kNoError);
-    EXPECT_EQ(std::string(buffer, got), c.bytes);
-  }
-  platform_.Close(file);
-}
-
 TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((root_ + "/pipe.dat").c_str(), 0600), 0);
   FileId file;
   EXPECT_EQ(platform_.OpenRead("PIPE.DAT", &file), kAccessDenied);
   EXPECT_EQ(platform_.CreateReplacing("pipe.dat", &file), kAccessDenied);
+}
+
+// Only plain files are read: a device may never end (/dev/zero), and a
+// socket cannot be read at a position. Each is refused as a FIFO is.
+TEST_F(PosixPlatformTest, DevicesAndSocketsAreNotRead) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = root_ + "/sock.dat";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::string> names = {"\\DEV\\ZERO", "\\DEV\\.\\NULL", "SOCK.DAT"};
+  // A block device is there to open only for root.
+  if (access("/dev/loop0", R_OK) == 0) names.push_back("\\DEV\\LOOP0");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    FileId file;
+    EXPECT_EQ(platform_.OpenRead(name, &file), kAccessDenied);
+  }
+  close(listener);
 }
 
 TEST_F(PosixPlatformTest, DeleteRemovesEveryCaseVariant) {
@@ -272,56 +236,6 @@ TEST_F(PosixPlatformTest, SeesFilesChangedBySomebodyElse) {
   EXPECT_EQ(bytes, "arrived");
   std::filesystem::remove(root_ + "/new.dat");
   EXPECT_EQ(ReadWhole("NEW.DAT", &bytes), kFileNotFound);
-}
-
-TEST_F(PosixPlatformTest, WritesReachTheFileWholeAndInOrder) {
-  std::string expected;
-  FileId file;
-  ASSERT_EQ(platform_.CreateReplacing("big.hdr", &file), kNoError);
-  for (int i = 0; i < 10; ++i) {
-    const std::string piece(1000, static_cast<char>('a' + i));
-    ASSERT_EQ(platform_.Write(file, piece), kNoError);
-    expected += piece;
-  }
-  const std::string large(9000, 'Z');  // more than the buffer at once
-  ASSERT_EQ(platform_.Write(file, large), kNoError);
-  expected += large;
-  ASSERT_EQ(platform_.Write(file, "tail\r\n"), kNoError);
-  expected += "tail\r\n";
-  EXPECT_EQ(platform_.Close(file), kNoError);
-  EXPECT_EQ(Contents("big.hdr"), expected);
-}
-
-TEST_F(PosixPlatformTest, FileIdsAreNeverReused) {
-  MakeFile("a.dat", "a");
-  FileId first, second, third;
-  ASSERT_EQ(platform_.OpenRead("A.DAT", &first), kNoError);
-  ASSERT_EQ(platform_.Close(first), kNoError);
-  ASSERT_EQ(platform_.OpenRead("A.DAT", &second), kNoError);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(platform_.Close(first), kNoError);  // already closed: ignored
-  EXPECT_EQ(platform_.Close(12345), kNoError);
-  char byte;
-  size_t got;
-  EXPECT_EQ(platform_.ReadAt(second, 0, &byte, 1, &got), kNoError);
-  EXPECT_EQ(platform_.ReadAt(first, 0, &byte, 1, &got), kAccessDenied);
-  EXPECT_EQ(platform_.Write(second, "x"), kAccessDenied);  // opened for reading
-  ASSERT_EQ(platform_.CreateReplacing("b.hdr", &third), kNoError);
-  EXPECT_EQ(platform_.ReadAt(third, 0, &byte, 1, &got), kAccessDenied);
-  platform_.CloseAllFiles();
-}
-
-TEST_F(PosixPlatformTest, CloseAllFilesKeepsWhatWasWritten) {
-  FileId one, two;
-  ASSERT_EQ(platform_.CreateReplacing("1.HDR", &one), kNoError);
-  ASSERT_EQ(platform_.CreateReplacing("2.HDR", &two), kNoError);
-  ASSERT_EQ(platform_.Write(one, "first"), kNoError);
-  ASSERT_EQ(platform_.Write(two, "second"), kNoError);
-  platform_.CloseAllFiles();
-  EXPECT_EQ(Contents("1.HDR"), "first");
-  EXPECT_EQ(Contents("2.HDR"), "second");
-  EXPECT_EQ(platform_.Close(one), kNoError);
-  EXPECT_EQ(platform_.Write(two, "more"), kAccessDenied);
 }
 
 // A file-size limit stands in for a full disk: the process must get 61 back
@@ -440,28 +354,13 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
     int reading;
     int writing;  // creating, writing, deleting
   } const cases[] = {
-      {ENOENT, 53, 53, 53},
-      {ENOTDIR, 76, 76, 76},
-      {EACCES, 75, 75, 75},
-      {EPERM, 75, 75, 75},
-      {EROFS, 75, 75, 75},
-      {EISDIR, 75, 75, 75},
-      {EAGAIN, 70, 70, 70},
-      {EWOULDBLOCK, 70, 70, 70},
-      {ETXTBSY, 70, 70, 70},
-      {EBUSY, 70, 70, 70},
-      {ENOSPC, 53, 61, 61},
-      {EDQUOT, 53, 61, 61},
-      {EFBIG, 53, 61, 61},
-      {EIO, 53, 57, 57},
-      {EMFILE, 53, 67, 67},
-      {ENFILE, 53, 67, 67},
-      {ENAMETOOLONG, 53, 64, 64},
-      {EINVAL, 53, 64, 64},
-      {ELOOP, 53, 64, 64},
-      {ENXIO, 53, 53, 75},
-      {ENOMEM, 53, 53, 75},
-      {EOVERFLOW, 53, 53, 75},
+      {ENOENT, 53, 53, 53}, {ENOTDIR, 76, 76, 76},      {EACCES, 75, 75, 75},
+      {EPERM, 75, 75, 75},  {EROFS, 75, 75, 75},        {EISDIR, 75, 75, 75},
+      {EAGAIN, 70, 70, 70}, {EWOULDBLOCK, 70, 70, 70},  {ETXTBSY, 70, 70, 70},
+      {EBUSY, 70, 70, 70},  {ENOSPC, 53, 61, 61},       {EDQUOT, 53, 61, 61},
+      {EFBIG, 53, 61, 61},  {EIO, 53, 57, 57},          {EMFILE, 53, 67, 67},
+      {ENFILE, 53, 67, 67}, {ENAMETOOLONG, 53, 64, 64}, {EINVAL, 53, 64, 64},
+      {ELOOP, 53, 64, 64},  {ENOMEM, 53, 53, 75},       {EOVERFLOW, 53, 53, 75},
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -472,11 +371,13 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
     EXPECT_EQ(PosixError(c.error, FileAction::kOpeningToRead).cause(), c.error);
     EXPECT_EQ(PosixError(c.error, FileAction::kWriting).cause(), c.error);
   }
-  // What resolving a name met on the way to an open for reading.
-  EXPECT_EQ(AsOpenToReadError(kBadFileName).number(), 53);
-  EXPECT_EQ(AsOpenToReadError(DosError(64, ELOOP)).cause(), ELOOP);
-  EXPECT_EQ(AsOpenToReadError(kPathNotFound).number(), 76);
-  EXPECT_EQ(AsOpenToReadError(kNoError).number(), 0);
+  // A socket or a device file without its device is no plain file, refused
+  // as one is, in the DOS number's words rather than the system's.
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kOpeningToRead).number(), 75);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kOpeningToRead).cause(), 0);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kReading).number(), 53);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kWriting).number(), 75);
+  EXPECT_EQ(PosixError(ENXIO, FileAction::kWriting).cause(), ENXIO);
 }
 
 // With no file handle left, an open for reading is 53 and a create keeps 67.

@@ -1,5 +1,7 @@
-// Signals, the one place with process-wide state, since a handler can reach
-// nothing else.
+// Signals on POSIX. A handler can reach nothing but process-wide state, so
+// what the handlers share lives here (the memory ending, memory.h, and the
+// Windows platform's crash and control-event handlers, win32/, keep theirs
+// for the same reason).
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT only note their number, for the run to
 // act on at its next step (PendingSignal). SIGWINCH and SIGCONT only raise a

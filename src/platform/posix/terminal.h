@@ -21,6 +21,7 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/renderer.h"
+#include "platform/system_platform.h"
 
 namespace korviden {
 
@@ -31,31 +32,31 @@ TerminalTraits EnvironmentTraits();
 /// reached, and never beyond what an int holds.
 int PollTimeoutMs(uint64_t deadline, uint64_t now);
 
-class Terminal {
+class Terminal : public TextDevice {
  public:
   /// Opens the controlling terminal (/dev/tty), never standard output.
   static std::unique_ptr<Terminal> Open();
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   /// True when there is a terminal that can place the cursor.
-  bool CanPaint() const { return fd_ >= 0 && traits_.canPaint; }
+  bool CanPaint() const override { return fd_ >= 0 && traits_.canPaint; }
 
   /// True when a key is waiting; nothing is taken.
-  bool KeyWaiting();
+  bool KeyWaiting() override;
   /// Takes one key, an extended key whole. A lone ESC is told from the start
   /// of a key sequence by waiting at most kEscapeWindowMs for what follows.
-  std::optional<Key> TakeKey();
+  std::optional<Key> TakeKey() override;
   /// Discards every waiting key.
-  void FlushKeyboard();
+  void FlushKeyboard() override;
 
   /// Brings the terminal up to date with `image`, in one write.
-  void Present(const ScreenImage& image);
+  void Present(const ScreenImage& image) override;
 
   /// Hands the terminal back as it was found. Safe to call again; a later
   /// call of any other function takes the terminal once more.
-  void Restore();
+  void Restore() override;
 
  private:
   Terminal(int fd, const TerminalTraits& traits);

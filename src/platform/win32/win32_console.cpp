@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/renderer.h"
 
 namespace korviden {
 
@@ -204,16 +205,18 @@ void Win32Console::FitToWindow(void* screen) {
   FitToWindow(screen, screen);
 }
 
-// A window one row short of the screen shows every row but the
-// next-to-last, so that the last, the status line, stays in sight, as on a
-// terminal (renderer.h).
+// A window one row short of the screen shows the rows a terminal of its
+// size would (renderer.h).
 void Win32Console::Paint(const ScreenImage& wanted) {
   ScreenImage moved;
   if (windowRows_ == kScreenRows - 1) {
     moved = wanted;
-    std::copy_n(wanted.cells.begin() + (kScreenRows - 1) * kScreenColumns, kScreenColumns,
-                moved.cells.begin() + (kScreenRows - 2) * kScreenColumns);
-    moved.cursorRow = std::min(moved.cursorRow, kScreenRows - 1);
+    for (int row = 1; row <= windowRows_; ++row) {
+      const int from = ImageRowShown(windowRows_, row);
+      std::copy_n(wanted.cells.begin() + (from - 1) * kScreenColumns, kScreenColumns,
+                  moved.cells.begin() + (row - 1) * kScreenColumns);
+    }
+    moved.cursorRow = std::min(moved.cursorRow, windowRows_);
   }
   const ScreenImage& image = windowRows_ == kScreenRows - 1 ? moved : wanted;
   int first = 0;

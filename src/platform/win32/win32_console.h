@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 
 namespace korviden {
 
@@ -43,22 +44,22 @@ struct ConsoleKeyEvent {
 /// Nothing for a key release or a lone Shift, Ctrl, Alt or lock key.
 std::optional<Key> KeyOfConsoleEvent(const ConsoleKeyEvent& event);
 
-class Win32Console {
+class Win32Console : public TextDevice {
  public:
   static std::unique_ptr<Win32Console> Open();
-  ~Win32Console();
+  ~Win32Console() override;
   Win32Console(const Win32Console&) = delete;
   Win32Console& operator=(const Win32Console&) = delete;
 
   /// True when there is a console screen to paint.
-  bool CanPaint() const { return canPaint_; }
+  bool CanPaint() const override { return canPaint_; }
 
-  bool KeyWaiting();
-  std::optional<Key> TakeKey();
-  void FlushKeyboard();
+  bool KeyWaiting() override;
+  std::optional<Key> TakeKey() override;
+  void FlushKeyboard() override;
 
-  void Present(const ScreenImage& image);
-  void Restore();
+  void Present(const ScreenImage& image) override;
+  void Restore() override;
 
   /// For a crash: makes the buffer that was active before the active one
   /// again and puts back the input modes, by system calls alone (nothing

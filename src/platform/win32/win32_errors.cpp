@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/dos_path.h"
-
 namespace korviden {
 
 namespace {
@@ -62,12 +60,8 @@ DosError TableRow(uint32_t error) {
 
 }  // namespace
 
-DosError Win32Error(uint32_t error, Win32Action action) {
-  if (error == ERROR_SUCCESS) return kNoError;
-  DosError row = TableRow(error);
-  if (row.ok()) row = action == Win32Action::kWriting ? kAccessDenied : kFileNotFound;
-  row = DosError(row.number(), static_cast<int>(error));
-  return action == Win32Action::kOpeningForReading ? AsOpenToReadError(row) : row;
+DosError Win32Error(uint32_t error, FileAction action) {
+  return ApplyErrorPolicy(TableRow(error), static_cast<int>(error), action);
 }
 
 }  // namespace korviden

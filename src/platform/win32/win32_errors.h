@@ -13,26 +13,21 @@
 //   57 the device reported an I/O error
 //   67 no file handle left
 //   64 a name the system cannot take (invalid, too long, a link loop)
-// An open for reading keeps only 76, 70 and 75; everything else is 53.
+// A code without a row is 75 or 53 as the shared policy says, and an open
+// for reading keeps only 76, 70 and 75 (file_errors.h).
 // The end of a file (ERROR_HANDLE_EOF) is no error: the read gives fewer
 // bytes.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/file_errors.h"
 #include "platform/platform.h"
 
 namespace korviden {
 
-/// What the failed operation was doing, for the rows that depend on it.
-enum class Win32Action {
-  kOpeningForReading,
-  kReading,
-  kWriting,  ///< creating, writing, closing a written file, deleting
-};
-
 /// The DOS file-error number for a GetLastError() value, which it keeps as
 /// the cause.
-DosError Win32Error(uint32_t error, Win32Action action);
+DosError Win32Error(uint32_t error, FileAction action);
 
 }  // namespace korviden

@@ -101,7 +101,7 @@ DosError Win32Names::Resolve(std::string_view dosName, std::wstring* path) {
   }
   size_t climbed = 0;
   std::wstring full = StartDirectory(parts, &climbed);
-  if (full.empty()) return Win32Error(GetLastError(), Win32Action::kReading);
+  if (full.empty()) return Win32Error(GetLastError(), FileAction::kReading);
   for (size_t i = climbed; i < parts.components.size(); ++i) {
     if (full.back() != L'\\') full += L'\\';
     const bool last = i + 1 == parts.components.size();

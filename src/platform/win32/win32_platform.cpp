@@ -18,14 +18,6 @@ namespace korviden {
 
 namespace {
 
-// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
-// system in one write at Close.
-constexpr size_t kWriteBufferBytes = 4096;
-
-// A control event that arrives just before a wait begins is noticed after
-// at most this long.
-constexpr uint64_t kLongestSleepMs = 100;
-
 // Every other program may go on reading, writing and deleting the file.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -42,12 +34,35 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
   return ERROR_SUCCESS;
 }
 
-DosError FlushPending(HANDLE handle, std::string* pending) {
-  if (pending->empty()) return kNoError;
-  const DWORD error = WriteAll(handle, *pending);
-  pending->clear();
-  return Win32Error(error, Win32Action::kWriting);
+HANDLE HandleOf(SystemFile file) {
+  return reinterpret_cast<HANDLE>(file);
 }
+
+DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length, size_t* got) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1 << 30));
+  DWORD n = 0;
+  *got = 0;
+  if (!ReadFile(HandleOf(file), into, chunk, &n, &position)) {
+    const DWORD error = GetLastError();
+    // At or past the end: no bytes, no error.
+    return error == ERROR_HANDLE_EOF ? kNoError : Win32Error(error, FileAction::kReading);
+  }
+  *got = n;
+  return kNoError;
+}
+
+DosError WriteAllToFile(SystemFile file, std::string_view bytes) {
+  return Win32Error(WriteAll(HandleOf(file), bytes), FileAction::kWriting);
+}
+
+DosError CloseFile(SystemFile file, FileAction action) {
+  return CloseHandle(HandleOf(file)) ? kNoError : Win32Error(GetLastError(), action);
+}
+
+constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
 
 // Standard output and error: a reader that has gone away (a closed pipe)
 // loses the rest of the bytes.
@@ -62,10 +77,10 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileType(handle) != FILE_TYPE_DISK) return kAccessDenied;
   if (!GetFileInformationByHandle(handle, &information)) {
-    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+    return Win32Error(GetLastError(), FileAction::kOpeningToRead);
   }
   if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    return Win32Error(ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading);
+    return Win32Error(ERROR_ACCESS_DENIED, FileAction::kOpeningToRead);
   }
   return kNoError;
 }
@@ -116,7 +131,7 @@ void GiveConsoleBackOnAbort(int signal) {
 
 Win32Platform::Win32Platform() : Win32Platform(Win32Drives()) {}
 
-Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
+Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)), files_(kFileCalls) {
   // Nothing goes through the C runtime's streams, but should anything ever
   // do, CR LF must not become CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -130,7 +145,7 @@ Win32Platform::Win32Platform(DriveMap drives) : names_(std::move(drives)) {
 }
 
 Win32Platform::~Win32Platform() {
-  if (console_ && liveConsole == console_.get()) liveConsole = nullptr;
+  if (liveConsole != nullptr && liveConsole == OpenedDevice()) liveConsole = nullptr;
   CloseAllFiles();
 }
 
@@ -160,12 +175,6 @@ std::string_view LastComponent(std::string_view name) {
 
 }  // namespace
 
-FileId Win32Platform::Register(void* handle, bool writing) {
-  const FileId id = nextId_++;
-  files_[id] = OpenFile{handle, writing, {}};
-  return id;
-}
-
 DosError Win32Platform::OpenRead(std::string_view name, FileId* file) {
   std::wstring path;
   if (DosError error = names_.Resolve(name, &path)) return AsOpenToReadError(error);
@@ -177,40 +186,19 @@ DosError Win32Platform::OpenRead(std::string_view name, FileId* file) {
     handle = OpenExisting(path);
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    return Win32Error(GetLastError(), Win32Action::kOpeningForReading);
+    return Win32Error(GetLastError(), FileAction::kOpeningToRead);
   }
   if (DosError error = RefuseAllButDiskFiles(handle)) {
     CloseHandle(handle);
     return error;
   }
-  *file = Register(handle, false);
+  *file = files_.Add(reinterpret_cast<SystemFile>(handle), false);
   return kNoError;
 }
 
 DosError Win32Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
                                size_t* got) {
-  *got = 0;
-  auto it = files_.find(file);
-  if (it == files_.end() || it->second.writing) return kAccessDenied;
-  char* into = static_cast<char*>(buffer);
-  while (*got < length) {
-    const uint64_t at = offset + *got;
-    // No file reaches this far, so the read is past its end.
-    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - *got, 1 << 30));
-    DWORD n = 0;
-    if (!ReadFile(it->second.handle, into + *got, chunk, &n, &position)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;  // at or past the end: no bytes, no error
-      return Win32Error(error, Win32Action::kReading);
-    }
-    if (n == 0) break;
-    *got += n;
-  }
-  return kNoError;
+  return files_.ReadAt(file, offset, buffer, length, got);
 }
 
 // One file per name, whatever the case: the old "12.hdr" is deleted (a link
@@ -231,43 +219,22 @@ DosError Win32Platform::CreateReplacing(std::string_view name, FileId* file) {
     if (stillThere && deleteError != ERROR_FILE_NOT_FOUND && deleteError != ERROR_SUCCESS) {
       error = deleteError;  // why the old file stayed says more
     }
-    return Win32Error(error, Win32Action::kWriting);
+    return Win32Error(error, FileAction::kWriting);
   }
-  *file = Register(handle, true);
+  *file = files_.Add(reinterpret_cast<SystemFile>(handle), true);
   return kNoError;
 }
 
 DosError Win32Platform::Write(FileId file, std::string_view bytes) {
-  auto it = files_.find(file);
-  if (it == files_.end() || !it->second.writing) return kAccessDenied;
-  OpenFile& entry = it->second;
-  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
-    entry.pending.append(bytes);
-    return kNoError;
-  }
-  if (DosError error = FlushPending(entry.handle, &entry.pending)) return error;
-  if (bytes.size() < kWriteBufferBytes) {
-    entry.pending.assign(bytes);
-    return kNoError;
-  }
-  return Win32Error(WriteAll(entry.handle, bytes), Win32Action::kWriting);
+  return files_.Write(file, bytes);
 }
 
 DosError Win32Platform::Close(FileId file) {
-  auto it = files_.find(file);
-  if (it == files_.end()) return kNoError;
-  OpenFile entry = std::move(it->second);
-  files_.erase(it);
-  DosError result = entry.writing ? FlushPending(entry.handle, &entry.pending) : kNoError;
-  if (!CloseHandle(entry.handle) && result.ok()) {
-    result =
-        Win32Error(GetLastError(), entry.writing ? Win32Action::kWriting : Win32Action::kReading);
-  }
-  return result;
+  return files_.Close(file);
 }
 
 void Win32Platform::CloseAllFiles() {
-  while (!files_.empty()) Close(files_.begin()->first);
+  files_.CloseAll();
 }
 
 // A directory of the name is no file: it stays, and the deletion is refused.
@@ -275,7 +242,7 @@ DosError Win32Platform::Delete(std::string_view name) {
   std::wstring path;
   if (DosError error = names_.Resolve(name, &path)) return error;
   if (DeleteFileW(path.c_str())) return kNoError;
-  return Win32Error(GetLastError(), Win32Action::kWriting);
+  return Win32Error(GetLastError(), FileAction::kWriting);
 }
 
 NameLocation Win32Platform::Locate(std::string_view name) {
@@ -300,33 +267,16 @@ uint64_t Win32Platform::MonotonicMs() {
   return GetTickCount64();
 }
 
-void Win32Platform::SleepUntil(uint64_t deadline) {
-  for (;;) {
-    if (PendingControlSignal() != 0) return;
-    const uint64_t now = MonotonicMs();
-    if (now >= deadline) return;
-    WaitForControlEvent(static_cast<uint32_t>(std::min(deadline - now, kLongestSleepMs)));
-  }
+void Win32Platform::WaitAtMost(uint64_t ms) {
+  WaitForControlEvent(static_cast<uint32_t>(ms));
 }
 
 // --- Console, keyboard and control events -------------------------------------
 
-Win32Console& Win32Platform::TheConsole() {
-  if (!console_) {
-    console_ = Win32Console::Open();
-    liveConsole = console_.get();
-  }
-  return *console_;
-}
-
-bool Win32Platform::KeyWaiting() {
-  return TheConsole().KeyWaiting();
-}
-std::optional<Key> Win32Platform::TakeKey() {
-  return TheConsole().TakeKey();
-}
-void Win32Platform::FlushKeyboard() {
-  TheConsole().FlushKeyboard();
+std::unique_ptr<TextDevice> Win32Platform::OpenTextDevice() {
+  std::unique_ptr<Win32Console> console = Win32Console::Open();
+  liveConsole = console.get();
+  return console;
 }
 
 void Win32Platform::WriteStdout(std::string_view bytes) {
@@ -336,22 +286,9 @@ void Win32Platform::WriteStderr(std::string_view bytes) {
   WriteStream(STD_ERROR_HANDLE, bytes);
 }
 
-bool Win32Platform::HasTerminal() {
-  return TheConsole().CanPaint();
-}
-
 bool Win32Platform::IsMonochromeDisplay() {
   const std::optional<std::wstring> noColor = WideEnvironment(L"NO_COLOR");
   return noColor && !noColor->empty();
-}
-
-void Win32Platform::PresentScreen(const ScreenImage& image) {
-  TheConsole().Present(image);
-}
-
-// A console never opened has nothing to restore.
-void Win32Platform::RestoreTerminal() {
-  if (console_) console_->Restore();
 }
 
 int Win32Platform::PendingSignal() {

@@ -13,18 +13,17 @@
 // as bytes, without the C runtime's line-end translation.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "platform/file_table.h"
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 #include "platform/win32/win32_names.h"
 
 namespace korviden {
 
-class Win32Console;
-
-class Win32Platform : public Platform {
+class Win32Platform : public SystemPlatform {
  public:
   Win32Platform();
   /// For tests: drives from `drives` in place of the environment.
@@ -47,36 +46,21 @@ class Win32Platform : public Platform {
   std::string DescribeError(DosError error) override;
 
   uint64_t MonotonicMs() override;
-  void SleepUntil(uint64_t deadline) override;
-
-  bool KeyWaiting() override;
-  std::optional<Key> TakeKey() override;
-  void FlushKeyboard() override;
 
   void WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
-  bool HasTerminal() override;
   bool IsMonochromeDisplay() override;
-  void PresentScreen(const ScreenImage& image) override;
-  void RestoreTerminal() override;
 
   int PendingSignal() override;
   [[noreturn]] void DieBySignal(int signal) override;
 
+ protected:
+  std::unique_ptr<TextDevice> OpenTextDevice() override;
+  void WaitAtMost(uint64_t ms) override;
+
  private:
-  struct OpenFile {
-    void* handle = nullptr;
-    bool writing = false;
-    std::string pending;  ///< written bytes not yet handed to the system
-  };
-
-  Win32Console& TheConsole();
-  FileId Register(void* handle, bool writing);
-
   Win32Names names_;
-  std::map<FileId, OpenFile> files_;
-  FileId nextId_ = 1;
-  std::unique_ptr<Win32Console> console_;  ///< opened at the first use
+  FileTable files_;
 };
 
 }  // namespace korviden

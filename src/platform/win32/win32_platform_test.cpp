@@ -15,6 +15,7 @@
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_text.h"
+#include "whole_files.h"
 #include "win32_crash_child.h"
 
 namespace korviden {
@@ -82,22 +83,11 @@ class Win32PlatformTest : public ::testing::Test {
     return CreateFileW((root_ / name).wstring().c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  // The whole file as the platform reads it, or the error of opening it.
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    FileId file;
-    if (DosError error = platform_.OpenRead(name, &file)) return error;
-    char buffer[256];
-    size_t got = 0;
-    DosError error = platform_.ReadAt(file, 0, buffer, sizeof buffer, &got);
-    bytes->assign(buffer, got);
-    platform_.Close(file);
-    return error;
+    return testing::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    FileId file;
-    if (DosError error = platform_.CreateReplacing(name, &file)) return error;
-    if (DosError error = platform_.Write(file, bytes)) return error;
-    return platform_.Close(file);
+    return testing::WriteWhole(platform_, name, bytes);
   }
 
   fs::path root_;
@@ -112,27 +102,27 @@ class Win32PlatformTest : public ::testing::Test {
 TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
   struct Case {
     DWORD error;
-    Win32Action action;
+    FileAction action;
     DosError expected;
   } const cases[] = {
-      {ERROR_SUCCESS, Win32Action::kWriting, kNoError},
-      {ERROR_FILE_NOT_FOUND, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_PATH_NOT_FOUND, Win32Action::kOpeningForReading, kPathNotFound},
-      {ERROR_ACCESS_DENIED, Win32Action::kOpeningForReading, kAccessDenied},
-      {ERROR_SHARING_VIOLATION, Win32Action::kOpeningForReading, kSharingViolation},
-      {ERROR_LOCK_VIOLATION, Win32Action::kReading, kSharingViolation},
-      {ERROR_HANDLE_DISK_FULL, Win32Action::kWriting, kDiskFull},
-      {ERROR_DISK_FULL, Win32Action::kWriting, kDiskFull},
-      {ERROR_CRC, Win32Action::kReading, kDeviceIoError},
-      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kWriting, kTooManyFiles},
-      {ERROR_INVALID_NAME, Win32Action::kWriting, kBadFileName},
+      {ERROR_SUCCESS, FileAction::kWriting, kNoError},
+      {ERROR_FILE_NOT_FOUND, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, FileAction::kOpeningToRead, kPathNotFound},
+      {ERROR_ACCESS_DENIED, FileAction::kOpeningToRead, kAccessDenied},
+      {ERROR_SHARING_VIOLATION, FileAction::kOpeningToRead, kSharingViolation},
+      {ERROR_LOCK_VIOLATION, FileAction::kReading, kSharingViolation},
+      {ERROR_HANDLE_DISK_FULL, FileAction::kWriting, kDiskFull},
+      {ERROR_DISK_FULL, FileAction::kWriting, kDiskFull},
+      {ERROR_CRC, FileAction::kReading, kDeviceIoError},
+      {ERROR_TOO_MANY_OPEN_FILES, FileAction::kWriting, kTooManyFiles},
+      {ERROR_INVALID_NAME, FileAction::kWriting, kBadFileName},
       // An open for reading keeps only 76, 70 and 75.
-      {ERROR_INVALID_NAME, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_TOO_MANY_OPEN_FILES, Win32Action::kOpeningForReading, kFileNotFound},
-      {ERROR_CRC, Win32Action::kOpeningForReading, kFileNotFound},
+      {ERROR_INVALID_NAME, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_TOO_MANY_OPEN_FILES, FileAction::kOpeningToRead, kFileNotFound},
+      {ERROR_CRC, FileAction::kOpeningToRead, kFileNotFound},
       // No row: the action decides.
-      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kReading, kFileNotFound},
-      {ERROR_NOT_ENOUGH_MEMORY, Win32Action::kWriting, kAccessDenied},
+      {ERROR_NOT_ENOUGH_MEMORY, FileAction::kReading, kFileNotFound},
+      {ERROR_NOT_ENOUGH_MEMORY, FileAction::kWriting, kAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -142,43 +132,35 @@ TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
   }
 }
 
+// What only Windows has beyond the names every platform opens alike
+// (platform_contract_test.cpp): names relative to the current directory of
+// the current drive.
 TEST_F(Win32PlatformTest, OpensDosNames) {
   MakeDirectory("Area\\Sub");
   MakeFile("Area\\Sub\\file.dat", "deep");
   MakeFile("top.dat", "top");
   std::string bytes;
-  for (const char* name : {"top.dat", "TOP.DAT", "d:\\top.dat", "D:/TOP.DAT", "D:top.dat",
-                           "AREA\\SUB\\FILE.DAT", "area/sub/../sub/./file.dat",
-                           "D:\\..\\..\\area\\sub\\file.dat", "Area\\Sub\\..\\..\\TOP.DAT"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
-    EXPECT_TRUE(bytes == "top" || bytes == "deep") << bytes;
-  }
-  // An empty extension: the exact name first, then the name without the dot,
-  // for directories too.
-  MakeFile("mylist", "bare");
-  MakeFile("both", "bare");
-  ASSERT_EQ(WriteWhole("Both.", "dotted"), kNoError);  // the dot kept, as given
-  struct Dotted {
+  struct Named {
     const char* name;
-    DosError error;
-    const char* bytes;
-  } const dotted[] = {
-      {"MYLIST.", kNoError, "bare"},
-      {"BOTH.", kNoError, "dotted"},
-      {"area.\\sub.\\file.dat", kNoError, "deep"},
-      {"mylist..", kFileNotFound, ""},
-      {"missing.", kFileNotFound, ""},
-      {"nodir.\\top.dat", kPathNotFound, ""},
+    const char* bytes;  // which of the two files it names
+  } const named[] = {
+      {"top.dat", "top"},
+      {"TOP.DAT", "top"},
+      {"d:\\top.dat", "top"},
+      {"D:/TOP.DAT", "top"},
+      {"D:top.dat", "top"},
+      {"AREA\\SUB\\FILE.DAT", "deep"},
+      {"area/sub/../sub/./file.dat", "deep"},
+      {"D:\\..\\..\\area\\sub\\file.dat", "deep"},
+      {"Area\\Sub\\..\\..\\TOP.DAT", "top"},
+      {"area.\\sub.\\file.dat", "deep"},
   };
-  for (const Dotted& c : dotted) {
-    SCOPED_TRACE(c.name);
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.name);
     bytes.clear();
-    EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
-    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(ReadWhole(n.name, &bytes), kNoError);
+    EXPECT_EQ(bytes, n.bytes);
   }
-  // std::filesystem, which goes by the usual path form, cannot remove it.
-  EXPECT_EQ(platform_.Delete("Both."), kNoError);
   fs::current_path(root_ / "Area" / "Sub");
   EXPECT_EQ(ReadWhole("..\\..\\top.dat", &bytes), kNoError);
   EXPECT_EQ(bytes, "top");
@@ -220,7 +202,7 @@ TEST_F(Win32PlatformTest, ErrorNumbersOfRealFailures) {
   EXPECT_EQ(WriteWhole("12.HDR:stream", "x"), kBadFileName);
   CloseHandle(held);
   EXPECT_FALSE(
-      platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, Win32Action::kReading)).empty());
+      platform_.DescribeError(Win32Error(ERROR_FILE_NOT_FOUND, FileAction::kReading)).empty());
   EXPECT_EQ(platform_.DescribeError(kFileNotFound), "");
 }
 
@@ -241,24 +223,6 @@ TEST_F(Win32PlatformTest, HostFilesAreSharedWithEveryOtherProgram) {
   platform_.Close(file);
 }
 
-TEST_F(Win32PlatformTest, ReadsAtPositionsUpToTheEnd) {
-  MakeFile("data.dat", "0123456789");
-  FileId file;
-  ASSERT_EQ(platform_.OpenRead("DATA.DAT", &file), kNoError);
-  char buffer[16];
-  size_t got = 99;
-  EXPECT_EQ(platform_.ReadAt(file, 3, buffer, 4, &got), kNoError);
-  EXPECT_EQ(std::string(buffer, got), "3456");
-  EXPECT_EQ(platform_.ReadAt(file, 7, buffer, sizeof buffer, &got), kNoError);
-  EXPECT_EQ(std::string(buffer, got), "789");
-  for (uint64_t offset : {uint64_t{10}, uint64_t{11}, uint64_t{1} << 40, ~uint64_t{0}}) {
-    SCOPED_TRACE(offset);
-    EXPECT_EQ(platform_.ReadAt(file, offset, buffer, sizeof buffer, &got), kNoError);
-    EXPECT_EQ(got, 0u);
-  }
-  EXPECT_EQ(platform_.ReadAt(file + 100, 0, buffer, 1, &got), kAccessDenied);
-}
-
 TEST_F(Win32PlatformTest, HeaderReplacesItsCaseVariantUnderTheNameAsGiven) {
   MakeFile("12.hdr", "old header, longer than the new one");
   ASSERT_EQ(WriteWhole("12.HDR", "new"), kNoError);
@@ -270,47 +234,6 @@ TEST_F(Win32PlatformTest, HeaderReplacesItsCaseVariantUnderTheNameAsGiven) {
   EXPECT_EQ(WriteWhole("12.hdr", "newer"), kSharingViolation);
   CloseHandle(viewer);
   EXPECT_EQ(Contents("12.HDR"), "new");
-}
-
-TEST_F(Win32PlatformTest, DirectoryUnderAFileNameIsRefusedAndStays) {
-  MakeDirectory("5.HDR");
-  FileId file;
-  EXPECT_EQ(platform_.OpenRead("5.hdr", &file), kAccessDenied);
-  EXPECT_EQ(platform_.Delete("5.HDR"), kAccessDenied);
-  EXPECT_EQ(WriteWhole("5.HDR", "x"), kAccessDenied);
-  EXPECT_TRUE(fs::is_directory(root_ / "5.HDR"));
-}
-
-TEST_F(Win32PlatformTest, DeviceNamesAreFileNames) {
-  FileId file;
-  for (const char* name : {"CON", "AUX.CFG", "NUL.CFG", "COM1.CFG", "prn"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(platform_.OpenRead(name, &file), kFileNotFound);  // no device opened
-    ASSERT_EQ(WriteWhole(name, name), kNoError);
-    std::string bytes;
-    EXPECT_EQ(ReadWhole(name, &bytes), kNoError);
-    EXPECT_EQ(bytes, name);
-    EXPECT_EQ(platform_.Delete(name), kNoError);
-  }
-  EXPECT_EQ(Listing(), std::vector<std::string>{});
-}
-
-TEST_F(Win32PlatformTest, WritesReachTheFileWholeAndInOrder) {
-  FileId file;
-  ASSERT_EQ(platform_.CreateReplacing("big.hdr", &file), kNoError);
-  std::string expected;
-  for (size_t size : {size_t{10}, size_t{5000}, size_t{3}, size_t{4090}, size_t{20000}}) {
-    const std::string chunk(size, static_cast<char>('a' + expected.size() % 26));
-    ASSERT_EQ(platform_.Write(file, chunk), kNoError);
-    expected += chunk;
-  }
-  // Lines keep their CR LF: nothing translates them.
-  ASSERT_EQ(platform_.Write(file, "\r\n\n"), kNoError);
-  expected += "\r\n\n";
-  ASSERT_EQ(platform_.Close(file), kNoError);
-  EXPECT_EQ(Contents("big.hdr"), expected);
-  EXPECT_EQ(platform_.Write(file, "late"), kAccessDenied);
-  EXPECT_EQ(platform_.Close(file), kNoError);  // an unknown id is ignored
 }
 
 TEST_F(Win32PlatformTest, LocateGivesTheWindowsPath) {

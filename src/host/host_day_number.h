@@ -1,0 +1,25 @@
+// The host's day numbers: days since 31 December 1899 (0 read as 1 January
+// 1980 by whoever shows it), kept in two bytes, low byte first.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+namespace korviden {
+
+struct HostDayNumber {
+  uint16_t days = 0;
+
+  /// The day number of the two bytes as stored.
+  static constexpr HostDayNumber FromStored(const uint8_t* stored) {
+    return {static_cast<uint16_t>(stored[0] | (stored[1] << 8))};
+  }
+  /// Puts the day number into two bytes, as stored.
+  constexpr void Store(uint8_t* stored) const {
+    stored[0] = static_cast<uint8_t>(days & 0xFF);
+    stored[1] = static_cast<uint8_t>(days >> 8);
+  }
+  friend constexpr auto operator<=>(HostDayNumber, HostDayNumber) = default;
+};
+
+}  // namespace korviden

@@ -1,0 +1,76 @@
+#include "platform/file_table.h"
+
+namespace korviden {
+
+namespace {
+
+// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
+// system in one write at Close.
+constexpr size_t kWriteBufferBytes = 4096;
+
+}  // namespace
+
+FileId FileTable::Add(SystemFile file, bool writing) {
+  const FileId id = nextId_++;
+  files_[id] = OpenFile{file, writing, {}};
+  return id;
+}
+
+DosError FileTable::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) {
+  *got = 0;
+  auto it = files_.find(file);
+  if (it == files_.end() || it->second.writing) return kAccessDenied;
+  char* into = static_cast<char*>(buffer);
+  while (*got < length) {
+    const uint64_t at = offset + *got;
+    // No file reaches this far, so the read is past its end.
+    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
+    size_t n = 0;
+    if (DosError error = calls_.readSome(it->second.file, at, into + *got, length - *got, &n)) {
+      return error;
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  return kNoError;
+}
+
+DosError FileTable::FlushPending(OpenFile* entry) {
+  if (entry->pending.empty()) return kNoError;
+  const DosError error = calls_.writeAll(entry->file, entry->pending);
+  entry->pending.clear();
+  return error;
+}
+
+DosError FileTable::Write(FileId file, std::string_view bytes) {
+  auto it = files_.find(file);
+  if (it == files_.end() || !it->second.writing) return kAccessDenied;
+  OpenFile& entry = it->second;
+  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
+    entry.pending.append(bytes);
+    return kNoError;
+  }
+  if (DosError error = FlushPending(&entry)) return error;
+  if (bytes.size() < kWriteBufferBytes) {
+    entry.pending.assign(bytes);
+    return kNoError;
+  }
+  return calls_.writeAll(entry.file, bytes);
+}
+
+DosError FileTable::Close(FileId file) {
+  auto it = files_.find(file);
+  if (it == files_.end()) return kNoError;
+  OpenFile entry = std::move(it->second);
+  files_.erase(it);
+  DosError result = entry.writing ? FlushPending(&entry) : kNoError;
+  const DosError closed =
+      calls_.close(entry.file, entry.writing ? FileAction::kWriting : FileAction::kReading);
+  return result ? result : closed;
+}
+
+void FileTable::CloseAll() {
+  while (!files_.empty()) Close(files_.begin()->first);
+}
+
+}  // namespace korviden

@@ -1,0 +1,67 @@
+// The files a system platform has open, and the buffering of what is
+// written to them: the same on every system, which gives only the calls on
+// one open file (a descriptor, a handle).
+//
+// Written bytes are gathered per file and reach the system at the latest
+// when the file is closed; a small file reaches it in one write. A read
+// goes on until it has every byte asked for or meets the end of the file.
+// Ids are never reused, so a second close of an id does nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/file_errors.h"
+#include "platform/platform.h"
+
+namespace korviden {
+
+/// A system's own name for an open file: a descriptor or a HANDLE.
+using SystemFile = intptr_t;
+
+/// What a system does with one open file.
+struct FileCalls {
+  /// Reads up to `length` bytes at `offset`; no bytes and no error at the end.
+  DosError (*readSome)(SystemFile file, uint64_t offset, char* into, size_t length, size_t* got);
+  /// Hands every byte to the file.
+  DosError (*writeAll)(SystemFile file, std::string_view bytes);
+  /// Closes the file; `action` says what a failure belongs to.
+  DosError (*close)(SystemFile file, FileAction action);
+};
+
+class FileTable {
+ public:
+  explicit FileTable(FileCalls calls) : calls_(calls) {}
+  ~FileTable() { CloseAll(); }
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  /// Takes a file the system has just opened into the table.
+  FileId Add(SystemFile file, bool writing);
+
+  /// Platform::ReadAt, Write and Close on the files of the table.
+  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got);
+  DosError Write(FileId file, std::string_view bytes);
+  DosError Close(FileId file);
+
+  /// Closes every file still open, keeping what was written, ignoring errors.
+  void CloseAll();
+
+ private:
+  struct OpenFile {
+    SystemFile file = 0;
+    bool writing = false;
+    std::string pending;  ///< written bytes not yet handed to the system
+  };
+
+  DosError FlushPending(OpenFile* entry);
+
+  FileCalls calls_;
+  std::map<FileId, OpenFile> files_;
+  FileId nextId_ = 1;
+};
+
+}  // namespace korviden

@@ -1,0 +1,365 @@
+// What every platform answers alike: the real one of the system the tests
+// run on (POSIX natively, Win32 under wine) and the in-memory one that the
+// other tests run the program on. One table of DOS names, cases, empty
+// extensions, "..", error numbers and device names; where the in-memory
+// platform cannot know what a system knows, its answer is written beside.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "platform/platform.h"
+#include "whole_files.h"
+#ifdef _WIN32
+#include "platform/win32/win32_platform.h"
+using SystemPlatformUnderTest = korviden::Win32Platform;
+#else
+#include "platform/posix/posix_platform.h"
+using SystemPlatformUnderTest = korviden::PosixPlatform;
+#endif
+
+namespace korviden {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A platform with drive D: to put files on, and drive M: mapped to a
+// directory that is not there where the platform can know of one.
+class Subject {
+ public:
+  virtual ~Subject() = default;
+  virtual Platform& platform() = 0;
+  /// Puts a file on drive D: under the spelling given ("/" separates).
+  virtual void MakeFile(const std::string& name, const std::string& bytes) = 0;
+  virtual void MakeDirectory(const std::string& name) = 0;
+  /// The names of the files in D:'s top directory, as spelled there.
+  virtual std::vector<std::string> Listing() = 0;
+  /// The bytes of the file of exactly this spelling on D:.
+  virtual std::string Contents(const std::string& name) = 0;
+};
+
+class OnTheSystem : public Subject {
+ public:
+  OnTheSystem()
+      : root_(fs::temp_directory_path() /
+              ("korviden-contract-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                   .substr(0, 40) +
+               "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    platform_ = std::make_unique<SystemPlatformUnderTest>(
+        [root = root_.string()](char drive) -> std::optional<std::string> {
+          if (drive == 'D') return root;
+          if (drive == 'M') return (fs::path(root) / "gone").string();
+          return std::nullopt;
+        });
+  }
+  ~OnTheSystem() override {
+    platform_->CloseAllFiles();
+    platform_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  Platform& platform() override { return *platform_; }
+  void MakeFile(const std::string& name, const std::string& bytes) override {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+  void MakeDirectory(const std::string& name) override { fs::create_directories(root_ / name); }
+  std::vector<std::string> Listing() override {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Contents(const std::string& name) override {
+    std::ifstream in(root_ / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<Platform> platform_;
+};
+
+class InMemory : public Subject {
+ public:
+  InMemory() { platform_.AddDirectory("D:"); }
+  Platform& platform() override { return platform_; }
+  void MakeFile(const std::string& name, const std::string& bytes) override {
+    platform_.AddFile("D:\\" + name, bytes);
+  }
+  void MakeDirectory(const std::string& name) override { platform_.AddDirectory("D:\\" + name); }
+  std::vector<std::string> Listing() override {
+    std::vector<std::string> names;
+    for (const std::string& name : platform_.FileNames()) {
+      const size_t start = name.find_first_of("\\/") + 1;
+      if (name.find_first_of("\\/", start) == std::string::npos)
+        names.push_back(name.substr(start));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Contents(const std::string& name) override {
+    return platform_.FileBytes("D:\\" + name);
+  }
+
+ private:
+  FakePlatform platform_;
+};
+
+struct Kind {
+  const char* name;
+  bool inMemory;
+};
+void PrintTo(const Kind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
+constexpr bool kOnPosix =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+// An answer of every platform, or of most with the others written beside.
+template <typename T>
+struct PerPlatform {
+  T everywhere;
+  std::optional<T> onPosix = std::nullopt;
+  std::optional<T> inMemory = std::nullopt;
+};
+
+class PlatformContract : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    if (GetParam().inMemory) {
+      subject_ = std::make_unique<InMemory>();
+    } else {
+      subject_ = std::make_unique<OnTheSystem>();
+    }
+  }
+  Platform& platform() { return subject_->platform(); }
+
+  DosError ReadWhole(std::string_view name, std::string* bytes) {
+    return testing::ReadWhole(platform(), name, bytes);
+  }
+  DosError WriteWhole(std::string_view name, std::string_view bytes) {
+    return testing::WriteWhole(platform(), name, bytes);
+  }
+  // What a row expects of the platform under test.
+  template <typename T>
+  T Answer(const PerPlatform<T>& answer) {
+    if (GetParam().inMemory) return answer.inMemory.value_or(answer.everywhere);
+    return kOnPosix ? answer.onPosix.value_or(answer.everywhere) : answer.everywhere;
+  }
+
+  std::unique_ptr<Subject> subject_;
+};
+
+TEST_P(PlatformContract, OpensDosNames) {
+  subject_->MakeFile("top.dat", "top");
+  subject_->MakeDirectory("Sub/Deep");
+  subject_->MakeFile("Sub/File.Txt", "sub-file");
+  subject_->MakeFile("Sub/Deep/Note.txt", "deep");
+  subject_->MakeDirectory("plain");
+  subject_->MakeFile("notadir", "x");
+  subject_->MakeFile("mylist", "bare");
+  subject_->MakeFile("both", "bare");
+  subject_->MakeDirectory("DotDir");
+  subject_->MakeFile("DotDir/In.Txt", "in");
+  // A name with an empty extension, kept as given: only the platform makes
+  // one on every system.
+  ASSERT_EQ(WriteWhole("D:\\Both.", "dotted"), kNoError);
+  const std::string tooLong(300, 'N');
+  struct Case {
+    std::string name;
+    DosError error;
+    std::string bytes;
+  } const cases[] = {
+      // Case, separators, "." and "..", a drive with and without its root.
+      {"D:\\top.dat", kNoError, "top"},
+      {"D:\\TOP.DAT", kNoError, "top"},
+      {"d:/Top.Dat", kNoError, "top"},
+      {"D:\\SUB\\FILE.TXT", kNoError, "sub-file"},
+      {"D:sub/deep\\NOTE.TXT", kNoError, "deep"},
+      {"D:/Sub//File.Txt", kNoError, "sub-file"},
+      {"D:\\sub\\deep\\..\\file.txt", kNoError, "sub-file"},
+      {"D:\\sub\\.\\\\file.txt", kNoError, "sub-file"},
+      {"D:\\..\\..\\TOP.DAT", kNoError, "top"},  // nothing above a drive's root
+      // The four numbers an open for reading knows.
+      {"D:\\missing.dat", kFileNotFound, ""},
+      {"D:\\sub\\missing.txt", kFileNotFound, ""},
+      {"D:\\nodir\\top.dat", kPathNotFound, ""},
+      {"D:\\notadir\\x", kPathNotFound, ""},
+      {"Q:\\top.dat", kPathNotFound, ""},  // a drive mapped to nothing
+      {"M:\\top.dat", kPathNotFound, ""},  // a drive whose directory is missing
+      {"D:\\plain", kAccessDenied, ""},
+      {"D:\\sub\\", kAccessDenied, ""},
+      {"D:\\", kAccessDenied, ""},
+      {"D:\\" + tooLong, kFileNotFound, ""},
+      {std::string("D:\\top\0.dat", 11), kFileNotFound, ""},
+      {"D:\\top.dat:stream", kFileNotFound, ""},
+      // An empty extension: the exact name first (in any case), then the
+      // name without the dot; for directories too.
+      {"D:\\MYLIST.", kNoError, "bare"},
+      {"D:\\BOTH.", kNoError, "dotted"},
+      {"D:\\dotdir.\\in.txt", kNoError, "in"},
+      {"D:\\SUB.\\DEEP.\\NOTE.TXT", kNoError, "deep"},
+      {"D:\\mylist..", kFileNotFound, ""},
+      {"D:\\missing.", kFileNotFound, ""},
+      {"D:\\nodir.\\top.dat", kPathNotFound, ""},
+      // Device names are file names like any other.
+      {"D:\\CON", kFileNotFound, ""},
+      {"D:\\NUL.CFG", kFileNotFound, ""},
+      {"D:\\nul\\x.dat", kPathNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    EXPECT_EQ(ReadWhole(c.name, &bytes).number(), c.error.number());
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  // The usual path form, which std::filesystem goes by, cannot remove it on
+  // Windows.
+  EXPECT_EQ(platform().Delete("D:\\Both."), kNoError);
+}
+
+TEST_P(PlatformContract, CreatesAndDeletesFilesByDosName) {
+  subject_->MakeFile("12.hdr", "old header, longer than the new one");
+  subject_->MakeDirectory("5.HDR");
+  subject_->MakeDirectory("Sub");
+  struct Case {
+    const char* what;
+    std::function<DosError()> operation;
+    PerPlatform<DosError> error;
+  } const cases[] = {
+      // One file per name whatever the case, under the name as given.
+      {"replace 12.HDR", [&] { return WriteWhole("D:\\12.HDR", "new"); }, kNoError},
+      {"create sub\\x.hdr", [&] { return WriteWhole("D:\\sub\\x.hdr", "x"); }, kNoError},
+      {"create no directory", [&] { return WriteWhole("D:\\nodir\\1.HDR", "x"); }, kPathNotFound},
+      {"create unmapped", [&] { return WriteWhole("Q:\\1.HDR", "x"); }, kPathNotFound},
+      {"create a directory's name", [&] { return WriteWhole("D:\\5.HDR", "x"); }, {kAccessDenied}},
+      {"delete a directory", [&] { return platform().Delete("D:\\5.HDR"); }, {kAccessDenied}},
+      // POSIX names differ by case: a directory of the name in another case
+      // is another entry, and stays beside the file.
+      {"create a directory's name in another case",
+       [&] { return WriteWhole("D:\\5.hdr", "x"); },
+       {kAccessDenied, kNoError}},
+      {"delete it", [&] { return platform().Delete("D:\\5.hdr"); }, {kAccessDenied, kNoError}},
+      {"create NUL in the name", [&] { return WriteWhole(std::string("D:\\1\0.HDR", 9), "x"); },
+       kBadFileName},
+      {"delete SUB\\X.HDR", [&] { return platform().Delete("D:\\SUB\\X.HDR"); }, kNoError},
+      {"delete it again", [&] { return platform().Delete("D:\\sub\\x.hdr"); }, kFileNotFound},
+      {"delete no directory", [&] { return platform().Delete("D:\\nodir\\1.HDR"); }, kPathNotFound},
+      // Device names are file names like any other.
+      {"create CON", [&] { return WriteWhole("D:\\CON", "con"); }, kNoError},
+      {"create AUX.CFG", [&] { return WriteWhole("D:\\AUX.CFG", "aux"); }, kNoError},
+      {"delete CON", [&] { return platform().Delete("D:\\con"); }, kNoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.operation().number(), Answer(c.error).number());
+  }
+  std::string bytes;
+  EXPECT_EQ(ReadWhole("D:\\aux.cfg", &bytes), kNoError);
+  EXPECT_EQ(bytes, "aux");
+  // A device name means the device to the usual path form, which
+  // std::filesystem goes by on Windows: only the platform sees the file.
+  EXPECT_EQ(platform().Delete("D:\\AUX.CFG"), kNoError);
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"12.HDR"});
+  EXPECT_EQ(subject_->Contents("12.HDR"), "new");
+}
+
+TEST_P(PlatformContract, ReadsAtPositionsUpToTheEnd) {
+  subject_->MakeFile("ten.dat", "0123456789");
+  FileId file;
+  ASSERT_EQ(platform().OpenRead("D:\\TEN.DAT", &file), kNoError);
+  char buffer[16];
+  size_t got = 99;
+  struct Case {
+    uint64_t offset;
+    size_t length;
+    std::string bytes;
+  } const cases[] = {
+      {0, 10, "0123456789"}, {5, 16, "56789"},        {9, 1, "9"}, {10, 4, ""},
+      {1ull << 62, 4, ""},   {UINT64_MAX - 1, 4, ""}, {3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(platform().ReadAt(file, c.offset, buffer, c.length, &got), kNoError);
+    EXPECT_EQ(std::string(buffer, got), c.bytes);
+  }
+  EXPECT_EQ(platform().Write(file, "x"), kAccessDenied);  // opened for reading
+  EXPECT_EQ(platform().Close(file), kNoError);
+  EXPECT_EQ(platform().ReadAt(file, 0, buffer, 1, &got), kAccessDenied);
+  EXPECT_EQ(platform().Close(file), kNoError);  // closed already: ignored
+}
+
+TEST_P(PlatformContract, WritesReachTheFileWholeAndInOrder) {
+  FileId file, other;
+  ASSERT_EQ(platform().CreateReplacing("D:\\big.hdr", &file), kNoError);
+  ASSERT_EQ(platform().CreateReplacing("D:\\small.hdr", &other), kNoError);
+  EXPECT_NE(file, other);
+  std::string expected;
+  // Small pieces, one larger than the buffer, and lines that keep CR LF.
+  for (size_t size : {size_t{10}, size_t{5000}, size_t{3}, size_t{4090}, size_t{20000}}) {
+    const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+    ASSERT_EQ(platform().Write(file, piece), kNoError);
+    expected += piece;
+  }
+  ASSERT_EQ(platform().Write(file, "\r\n\n"), kNoError);
+  expected += "\r\n\n";
+  char byte;
+  size_t got;
+  EXPECT_EQ(platform().ReadAt(file, 0, &byte, 1, &got), kAccessDenied);  // opened for writing
+  ASSERT_EQ(platform().Close(file), kNoError);
+  EXPECT_EQ(platform().Write(file, "late"), kAccessDenied);
+  // What is still open is closed with what was written kept.
+  ASSERT_EQ(platform().Write(other, "kept"), kNoError);
+  platform().CloseAllFiles();
+  EXPECT_EQ(platform().Write(other, "more"), kAccessDenied);
+  EXPECT_EQ(subject_->Contents("big.hdr"), expected);
+  EXPECT_EQ(subject_->Contents("small.hdr"), "kept");
+}
+
+// Where a name lies, for messages. A drive mapped to a directory that is
+// not there is known only to the real platforms; in memory it is a drive
+// that holds nothing, which reads as unmapped.
+TEST_P(PlatformContract, LocatesUnmappedDrives) {
+  struct Case {
+    const char* name;
+    PerPlatform<char> unmapped;
+  } const cases[] = {
+      {"Q:\\BBS\\MAKEWILD.DAT", {'Q'}},
+      {"D:\\BBS\\MAKEWILD.DAT", {0}},
+      {"M:\\BBS\\MAKEWILD.DAT", {0, std::nullopt, 'M'}},
+  };
+  subject_->MakeFile("top.dat", "top");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform().Locate(c.name).unmappedDrive, Answer(c.unmapped));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlatform, PlatformContract,
+                         ::testing::Values(Kind{"OnTheSystem", false}, Kind{"InMemory", true}),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace korviden

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Windows zip as `cpack -G ZIP` makes it in the Windows build: its name
+# and its one folder, the files in it, the program stripped, the manual page
+# as plain text with CR LF line ends, and the zip's program, run under wine
+# in quiet mode on the demo BBS (with the BBS's configuration and with the
+# zip's sample configuration), writes the Linux build's headers byte for
+# byte. Skipped without unzip.
+# Usage: windows_zip.sh CPACK BUILD_DIR WINE OBJDUMP LINUX_KORVIDEN LINUX_SAMPLE_BBS
+. "$(dirname "$0")/common.sh"
+cpack=$1
+build=$2
+wine=$3
+objdump=$4
+korviden=$(realpath "$5")
+sample_bbs=$(realpath "$6")
+command -v unzip >/dev/null || skip "unzip is missing (Debian: apt-get install unzip)"
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+name=korviden-$version-windows-x64
+"$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1
+check "cpack -G ZIP succeeds" [ $? = 0 ]
+zip=$work/out/$name.zip
+check "zip named $name.zip" [ -f "$zip" ]
+[ -f "$zip" ] || { cat "$work/cpack.log" >&2; finish; exit; }
+
+unzip -Z1 "$zip" | sort >"$work/contents"
+printf '%s\n' "$name/LICENSE" "$name/README.md" "$name/korviden.exe" "$name/korviden.txt" \
+  "$name/pellmore.cfg.example" | sort >"$work/expected"
+check "zip holds its folder with the program, manual, licence, README, sample" \
+  cmp -s "$work/contents" "$work/expected"
+diff "$work/expected" "$work/contents" >&2
+unzip -q "$zip" -d "$work/unpacked"
+folder=$work/unpacked/$name
+exe=$folder/korviden.exe
+
+for file in LICENSE README.md; do
+  check "$file is the source's" cmp -s "$folder/$file" "$root/$file"
+done
+check "the sample configuration is the source's" cmp -s "$folder/pellmore.cfg.example" \
+  "$root/doc/pellmore.cfg.example"
+check "the program is stripped" [ -z "$("$objdump" -h "$exe" | grep -E '\.debug|\.symtab')" ]
+check "the program is stripped of its symbol table" grep -q 'symbols stripped' <<<"$("$objdump" -p "$exe")"
+text=$folder/korviden.txt
+check "the manual page's every line ends in CR LF" \
+  [ -s "$text" -a "$(grep -c $'\r$' "$text")" = "$(wc -l <"$text")" ]
+check "the manual page is plain text (no escapes, no backspaces)" \
+  [ -z "$(LC_ALL=C grep -n $'[\b\x1b]' "$text")" ]
+check "the manual page is korviden(1) of version $version" \
+  grep -q "^korviden $version" <<<"$(tr -d '\r' <"$text" | tail -1 | sed 's/^ *//')"
+
+# Quiet runs under wine: the Linux build's headers and standard output.
+export WINEDEBUG=-all  # wine's own notes would land in the program's standard error
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+run_exe() {  # run_exe DIR CONFIG: a quiet run of the zip's program in DIR, drive C: being DIR
+  (cd "$1" && KORVIDEN_DRIVE_C="$(windows_path "$1")" "$wine" "$exe" "$2" -q </dev/null \
+    >"$1.out" 2>"$1.err")
+}
+make_demo "$sample_bbs" "$work/linux"
+run_quiet "$korviden" "$work/linux" pellmore
+make_demo "$sample_bbs" "$work/windows"
+run_exe "$work/windows" pellmore
+check "the zip's program's quiet run exits 0" [ $? = 0 ]
+check "the zip's program writes the Linux build's headers" same_headers "$work/linux" "$work/windows"
+check "the zip's program's output is the Linux build's" cmp -s "$work/linux.out" "$work/windows.out"
+check "the zip's program writes nothing to stderr" [ ! -s "$work/windows.err" ]
+make_demo "$sample_bbs" "$work/sample"
+rm "$work/sample/PELLMORE.CFG"
+cp "$folder/pellmore.cfg.example" "$work/sample/"
+run_exe "$work/sample" pellmore.cfg.example
+check "the zip's sample configuration gives the Linux build's headers" \
+  same_headers "$work/linux" "$work/sample"
+
+finish
