@@ -61,7 +61,7 @@ cmake --build "$build" -j "$jobs"
 
 if [ "$what" = package ]; then
   echo "== $arch package"
-  (cd "$build" && cpack -G DEB -B "$PWD/package") >/dev/null
+  (cd "$build" && cpack -G DEB -B "$PWD/package")
   ls "$build"/package/*.deb
   ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^package$'
 else
