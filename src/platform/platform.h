@@ -51,6 +51,9 @@ inline constexpr DosError kReadPastEnd{62};       ///< fewer bytes in the file t
 inline constexpr DosError kDeviceIoError{57};     ///< the device reported an I/O error
 inline constexpr DosError kTooManyFiles{67};      ///< no file handle left
 inline constexpr DosError kBadFileName{64};       ///< a name the system cannot take
+/// Not a DOS number, and never printed as one: a delete could not read the
+/// directory to find the other spellings of the name (see Delete).
+inline constexpr DosError kDirectoryNotRead{-1};
 
 /// Where a DOS name lies on this machine, for messages that tell the sysop
 /// where to look.
@@ -134,6 +137,10 @@ class Platform {
   virtual void CloseAllFiles() = 0;
 
   /// Deletes a file (a case variant of the name counts as the same file).
+  /// When the directory could not be read to find the other spellings, the
+  /// name as given is deleted all the same and the result is
+  /// kDirectoryNotRead with the system's cause: files of other spellings
+  /// may remain.
   virtual DosError Delete(std::string_view name) = 0;
 
   /// The host path a DOS name stands for; nothing is opened or created.

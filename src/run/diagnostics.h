@@ -70,6 +70,10 @@ void NoteConfigurationWarnings(RunState& state, std::string_view name,
                                const std::vector<LineNote>& notes);
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName);
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes);
+/// The directory of the header `headerName` could not be read while its
+/// old header was deleted (`error`, kDirectoryNotRead with the cause): old
+/// headers named in another letter case may remain there.
+void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
 
 /// After the area pass: headers written for areas that the file-area table
 /// `areaFileName` holds no record for.

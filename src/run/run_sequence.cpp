@@ -196,10 +196,17 @@ void AreaPass(RunState& state) {
     FileNotLocatedExit(state, kAreaFileName, areaFileName, error);
   }
   AreaNameBlock names;
+  bool unreadDirectoryNoted = false;  // every header lies in the same directory
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
     const int16_t area = static_cast<int16_t>(n);
     const std::string headerName = std::to_string(n) + ".HDR";
-    (void)state.platform.Delete(headerName);  // no such file, or protected: never mind
+    // No such file, or protected: never mind. But a directory that could not
+    // be read may keep old headers of another spelling, and the sysop hears of it.
+    const DosError deleted = state.platform.Delete(headerName);
+    if (deleted == kDirectoryNotRead && !unreadDirectoryNoted) {
+      NoteUnreadHeaderDirectoryWarning(state, headerName, deleted);
+      unreadDirectoryNoted = true;
+    }
     CheckAbortAndFrame(state);
     if (!IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList)) {
       continue;

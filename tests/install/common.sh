@@ -5,6 +5,20 @@ set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/tally.sh"
 
+# target_program PROGRAM NAME: a command that runs PROGRAM, a copy of the
+# build's program: PROGRAM itself, or in a cross build (KORVIDEN_EMULATOR,
+# the emulator's command) a script in $work that starts it under the
+# emulator.
+target_program() {
+  if [ -z "${KORVIDEN_EMULATOR:-}" ]; then
+    echo "$1"
+    return
+  fi
+  printf '#!/bin/sh\nexec %s %s "$@"\n' "$KORVIDEN_EMULATOR" "$1" >"$work/$2.launcher"
+  chmod +x "$work/$2.launcher"
+  echo "$work/$2.launcher"
+}
+
 # make_demo SAMPLE_BBS DIR: the demo BBS of samples/pellmore.bbs in DIR.
 make_demo() {
   "$1" "$root/samples/pellmore.bbs" "$2" >/dev/null

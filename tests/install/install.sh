@@ -22,6 +22,7 @@ done
 check "sample configuration in share/doc/korviden/" \
   cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"
 
+installed=$(target_program "$installed" installed)
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
 version=$("$installed" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
 check "the changelog's top entry is version ${version:-?}" \

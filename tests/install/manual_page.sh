@@ -190,6 +190,9 @@ unmet_ok="cannot read configuration file"  # a read failing after the open: no h
 # crash tests meet the first under address-space limits; nothing meets the
 # second on purpose.
 unmet_ok="$unmet_ok|refused an allocation|insufficient memory[$]$|internal error"
+# A header directory that cannot be listed: the fault tests meet it
+# (unread_directories.sh), as root only without the capabilities to list it.
+unmet_ok="$unmet_ok|cannot read the directory of the headers"
 areas=$( (ulimit -v 8000 && "$korviden" </dev/null 2>/dev/null) | tr -d '\r' |
   sed -n 's/.*a max\. of \([0-9]*\) file.*/\1/p')
 if [ -n "$areas" ] && [ "$areas" -lt 22000 ]; then

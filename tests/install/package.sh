@@ -22,7 +22,11 @@ export DEBFULLNAME="KORVIDEN package test" DEBEMAIL=package-test@example.org
 maintainer="$DEBFULLNAME <$DEBEMAIL>"
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-architecture=$(dpkg --print-architecture)
+# The package's architecture: the one a cross build's toolchain names, else
+# this machine's.
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+  "$build/CPackConfig.cmake")
+[ -n "$architecture" ] || architecture=$(dpkg --print-architecture)
 make_package() {  # make_package OUT [CPACK OPTION...]: cpack's output in OUT.log
   local out=$1
   shift
@@ -58,8 +62,24 @@ check "directories 755, the program 755, other files 644" [ -z "$(dpkg-deb -c "$
   !(/^d/ && $1 == "drwxr-xr-x" || $NF == "./usr/bin/korviden" && $1 == "-rwxr-xr-x" ||
     /^-/ && $NF != "./usr/bin/korviden" && $1 == "-rw-r--r--")')" ]
 
+check "architecture field is $architecture" [ "$(field Architecture)" = "$architecture" ]
+check "no cross-toolchain package among the dependencies" \
+  grep -vq -e '-cross' -e ':' <<<"$(field Depends)"
+
 dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/korviden
+# The machine the packaged program is for: the one its architecture names.
+case $architecture in
+  amd64) machine='ELF 64-bit LSB .*x86-64' ;;
+  arm64) machine='ELF 64-bit LSB .*ARM aarch64' ;;
+  armhf) machine='ELF 32-bit LSB .*ARM, EABI5' ;;
+  s390x) machine='ELF 64-bit MSB .*IBM S/390' ;;
+  i386) machine='ELF 32-bit LSB .*Intel 80386' ;;
+  *) machine='ELF' ;;
+esac
+check "packaged program is for $architecture ($machine)" \
+  grep -Eq "$machine" <<<"$(file -b "$packaged")"
+
 # gzip -9n writes the same bytes for the same text: no name, no time.
 check "manual page is doc/korviden.1, gzip -9n" \
   cmp -s "$work/root/usr/share/man/man1/korviden.1.gz" <(gzip -9n <"$root/doc/korviden.1")
@@ -94,6 +114,7 @@ check "packaged program binds now" grep -q 'BIND_NOW' <<<"$dynamic"
 check "packaged program has read-only relocations" grep -q 'GNU_RELRO' <<<"$(readelf -lW "$packaged")"
 check "packaged program protects its stack" grep -q '__stack_chk_fail' <<<"$(readelf --dyn-syms -W "$packaged")"
 
+packaged=$(target_program "$packaged" packaged)
 check "packaged --version is the build's" [ "$("$packaged" --version)" = "$("$korviden" --version)" ]
 runs_like_the_build "$packaged" packaged
 

@@ -131,8 +131,14 @@ File GeneratedFile(const Generator& generator, int32_t index) {
   file.lastAccess = static_cast<uint16_t>(file.date + next() % 400);
   file.tieBreak = static_cast<int32_t>(next() % 86400);
   file.downloads = static_cast<int16_t>(next() % 500);
-  file.description = std::string(Pick(kSubjects, next())) + ", " + Pick(kDetails, next()) + "; " +
-                     Pick(kDetails, next());
+  // The three picks are drawn in a fixed order (the last part's first), so
+  // that every compiler and target makes the same files: the operands of a
+  // chain of + have no order of evaluation.
+  const uint64_t lastDetail = next();
+  const uint64_t firstDetail = next();
+  const uint64_t subject = next();
+  file.description = std::string(Pick(kSubjects, subject)) + ", " + Pick(kDetails, firstDetail) +
+                     "; " + Pick(kDetails, lastDetail);
   const uint64_t fate = next() % 128;
   if (fate == 0) file.recordMark = 1;  // deleted
   if (fate == 1 || fate == 2) file.mark = 1;

@@ -142,6 +142,14 @@ TEST(GeneratedFile, TheSameSeedGivesTheSameFilesWithinTheirAreas) {
   EXPECT_GT(other, 90);
 }
 
+// The same files on every compiler and target: a test on one machine pins
+// what the others must make (the cross builds compare them).
+TEST(GeneratedFile, IsTheSameOnEveryTarget) {
+  const File file = GeneratedFile(Generator{3, 2, 1}, 0);
+  EXPECT_EQ(file.name, "GAME0787.ARJ");
+  EXPECT_EQ(file.description, "Shareware arcade game, multi-node aware; multi-node aware");
+}
+
 TEST(ConfigLines, TwentyTwoLinesWithTheSettingsInTheirPlaces) {
   Bbs bbs;
   bbs.config.fillChar = "*";

@@ -85,7 +85,9 @@ DosError DosPathResolver::FindDirectorySpelling(const std::string& parent,
   if (error != ENOENT && error != ENOTDIR) {
     return PosixError(error, FileAction::kReading);
   }
-  for (const std::string& variant : CaseVariants(HostName{parent, component})) {
+  std::vector<std::string> variants;
+  if (DosError unread = CaseVariants(HostName{parent, component}, &variants)) return unread;
+  for (const std::string& variant : variants) {
     const std::string path = JoinHostPath(parent, variant);
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
       *found = path;
@@ -95,19 +97,22 @@ DosError DosPathResolver::FindDirectorySpelling(const std::string& parent,
   return kPathNotFound;
 }
 
-std::vector<std::string> DosPathResolver::CaseVariants(const HostName& file, Look look) {
-  std::vector<std::string> variants;
-  if (file.name.empty() || file.name == "..") return variants;
+DosError DosPathResolver::CaseVariants(const HostName& file, std::vector<std::string>* variants,
+                                       Look look) {
+  variants->clear();
+  if (file.name.empty() || file.name == "..") return kNoError;
   DirectoryIndex* index = look == Look::kAsLastLookedAt ? KnownIndex(file.directory) : nullptr;
-  if (index == nullptr) index = FreshIndex(file.directory);
-  if (index == nullptr) return variants;
-  auto it = index->namesByUpper.find(AsciiUpper(file.name));
-  if (it == index->namesByUpper.end()) return variants;
-  for (const std::string& name : it->second) {
-    if (name != file.name) variants.push_back(name);
+  if (index == nullptr) {
+    if (DosError unread = FreshIndex(file.directory, &index)) return unread;
+    if (index == nullptr) return kNoError;
   }
-  std::sort(variants.begin(), variants.end());
-  return variants;
+  auto it = index->namesByUpper.find(AsciiUpper(file.name));
+  if (it == index->namesByUpper.end()) return kNoError;
+  for (const std::string& name : it->second) {
+    if (name != file.name) variants->push_back(name);
+  }
+  std::sort(variants->begin(), variants->end());
+  return kNoError;
 }
 
 void DosPathResolver::NoteCreated(const HostName& file) {
@@ -145,19 +150,33 @@ void DosPathResolver::Forget(DirectoryIndex* index, const std::string& name) {
 // taken to be theirs: the platform's own changes never cost a read, at the
 // price that another program's change made between one of ours and the next
 // look goes unseen until the directory changes again.
-DosPathResolver::DirectoryIndex* DosPathResolver::FreshIndex(const std::string& directory) {
+DosError DosPathResolver::FreshIndex(const std::string& directory, DirectoryIndex** found) {
   struct stat status;
   ++directoryLooks_;
-  if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  *found = nullptr;
+  if (stat(directory.c_str(), &status) != 0) {
+    // A directory that is not there has no variants: the caller's own look
+    // at the name tells it is missing.
+    return errno == ENOENT || errno == ENOTDIR ? kNoError : PosixError(errno, FileAction::kReading);
+  }
+  if (!S_ISDIR(status.st_mode)) return kNoError;
   const DirectoryKey key{status.st_dev, status.st_ino};
   keysByPath_[directory] = key;
   auto [it, added] = indexes_.try_emplace(key);
   DirectoryIndex& index = it->second;
   const bool newer = !SameTime(index.modified, status.st_mtim);
   index.modified = status.st_mtim;
-  if (added || (newer && !index.changedByUs)) ReadDirectory(directory, &index);
+  if (added || (newer && !index.changedByUs)) {
+    if (DosError unread = ReadDirectory(directory, &index)) {
+      // Not kept: the next look reads the directory again.
+      keysByPath_.erase(directory);
+      indexes_.erase(it);
+      return unread;
+    }
+  }
   index.changedByUs = false;
-  return &index;
+  *found = &index;
+  return kNoError;
 }
 
 // The index of a directory as last looked at, if one was built; used after
@@ -169,18 +188,34 @@ DosPathResolver::DirectoryIndex* DosPathResolver::KnownIndex(const std::string& 
   return it == indexes_.end() ? nullptr : &it->second;
 }
 
-void DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex* index) {
+// A failing readdir returns what the end of the directory returns; only
+// errno tells them apart (EOVERFLOW, EIO, ...).
+DosError DosPathResolver::ReadDirectory(const std::string& directory, DirectoryIndex* index) {
   ++directoryReads_;
   index->namesByUpper.clear();
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr && errno == ENOMEM) AllocationFailed();
-  if (stream == nullptr) return;  // unreadable: only exact spellings are found
-  while (const dirent* entry = readdir(stream)) {
+  if (stream == nullptr && (errno == ENOENT || errno == ENOTDIR)) return kNoError;  // just gone
+  if (stream == nullptr) return PosixError(errno, FileAction::kReading);
+  int failure = 0;
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) {
+      failure = errno;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     index->namesByUpper[AsciiUpper(name)].push_back(name);
   }
   closedir(stream);
+  if (failure == ENOMEM) AllocationFailed();
+  if (failure != 0) {
+    index->namesByUpper.clear();
+    return PosixError(failure, FileAction::kReading);
+  }
+  return kNoError;
 }
 
 }  // namespace korviden

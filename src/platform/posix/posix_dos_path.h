@@ -8,7 +8,9 @@
 // does the same for the last component of a file it opens). A directory is read once;
 // the index then follows the changes reported to it and is read again only
 // when the directory's modification time shows that somebody else changed
-// it. So a pass over many names in one directory stays linear.
+// it. So a pass over many names in one directory stays linear. A directory
+// that cannot be read (opened, listed) is a failure with the system's
+// cause, never an empty directory: its index is then not kept.
 #pragma once
 
 #include <sys/types.h>
@@ -31,7 +33,9 @@ class DosPathResolver {
   explicit DosPathResolver(DriveMap drives);
 
   /// Finds the directory part of a DOS name. A directory component that is
-  /// missing or is not a directory gives kPathNotFound.
+  /// missing or is not a directory gives kPathNotFound; a directory that
+  /// could not be read to find a component's case gives the error of
+  /// reading it (PosixError, FileAction::kReading).
   DosError Resolve(std::string_view dosName, HostName* file);
 
   /// The host path a DOS name stands for, for messages: its directories as
@@ -45,8 +49,10 @@ class DosPathResolver {
   enum class Look { kFresh, kAsLastLookedAt };
 
   /// The entries of the file's directory that equal its name but for case,
-  /// the spelling given excluded, in name order.
-  std::vector<std::string> CaseVariants(const HostName& file, Look look = Look::kFresh);
+  /// the spelling given excluded, in name order, in `variants`. A directory
+  /// that could not be read gives the error of reading it, and no variants.
+  DosError CaseVariants(const HostName& file, std::vector<std::string>* variants,
+                        Look look = Look::kFresh);
 
   /// The platform created `file` under the name as given.
   void NoteCreated(const HostName& file);
@@ -71,9 +77,9 @@ class DosPathResolver {
   };
   using DirectoryKey = std::pair<dev_t, ino_t>;
 
-  DirectoryIndex* FreshIndex(const std::string& directory);
+  DosError FreshIndex(const std::string& directory, DirectoryIndex** index);
   DirectoryIndex* KnownIndex(const std::string& directory);
-  void ReadDirectory(const std::string& directory, DirectoryIndex* index);
+  DosError ReadDirectory(const std::string& directory, DirectoryIndex* index);
   void Forget(DirectoryIndex* index, const std::string& name);
   DosError FindDirectory(const std::string& parent, const std::string& component,
                          std::string* found);

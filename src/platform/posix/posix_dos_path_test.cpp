@@ -1,5 +1,6 @@
 #include "platform/posix/posix_dos_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +24,13 @@ class ResolverTest : public ::testing::Test {
     std::filesystem::create_directories(root_ + "/" + name);
   }
   void MakeFile(const std::string& name) { std::ofstream(root_ + "/" + name) << "x"; }
+
+  /// The case variants of `file`, the directory read without a failure.
+  std::vector<std::string> Variants(const HostName& file) {
+    std::vector<std::string> variants;
+    EXPECT_EQ(resolver_.CaseVariants(file, &variants), kNoError);
+    return variants;
+  }
 
   DosPathResolver resolver_{[this](char drive) -> std::optional<std::string> {
     if (drive == 'R') return root_;
@@ -73,7 +81,7 @@ TEST_F(ResolverTest, PrefersTheExactSpellingAndListsTheOthers) {
   MakeFile("Note.Txt");
   HostName file;
   ASSERT_EQ(resolver_.Resolve("R:NOTE.TXT", &file), kNoError);
-  EXPECT_EQ(resolver_.CaseVariants(file), (std::vector<std::string>{"Note.Txt", "note.txt"}));
+  EXPECT_EQ(Variants(file), (std::vector<std::string>{"Note.Txt", "note.txt"}));
   // A directory whose exact spelling exists is found without reading it.
   MakeDirectory("Sub");
   const int reads = resolver_.DirectoryReads();
@@ -88,20 +96,58 @@ TEST_F(ResolverTest, RereadsTheDirectoryOnlyAfterOutsideChanges) {
   const timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 1 January 2000
   ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), old, 0), 0);
   HostName file{root_, "B.TXT"};
-  EXPECT_TRUE(resolver_.CaseVariants(file).empty());
+  EXPECT_TRUE(Variants(file).empty());
   EXPECT_EQ(resolver_.DirectoryReads(), 1);
 
   MakeFile("b.txt");  // by somebody else: the time moves on
-  EXPECT_EQ(resolver_.CaseVariants(file), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(Variants(file), std::vector<std::string>{"b.txt"});
   EXPECT_EQ(resolver_.DirectoryReads(), 2);
 
   MakeFile("c.txt");  // by the platform, which says so
   resolver_.NoteCreated(HostName{root_, "c.txt"});
-  EXPECT_EQ(resolver_.CaseVariants(HostName{root_, "C.TXT"}), std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(Variants(HostName{root_, "C.TXT"}), std::vector<std::string>{"c.txt"});
   std::filesystem::remove(root_ + "/b.txt");
   resolver_.NoteDeleted(root_, "b.txt");
-  EXPECT_TRUE(resolver_.CaseVariants(file).empty());
+  EXPECT_TRUE(Variants(file).empty());
   EXPECT_EQ(resolver_.DirectoryReads(), 2);
+}
+
+// True when this process can list a directory whatever its permission bits
+// say (root, or CAP_DAC_READ_SEARCH).
+bool ListsAnyDirectory(const std::string& directory) {
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) return false;
+  closedir(stream);
+  return true;
+}
+
+// A directory that may be searched but not listed: a name in it that needs
+// its case folded cannot be found, and that is the system's reason, not
+// "not found"; once it can be read again it is.
+TEST_F(ResolverTest, ADirectoryThatCannotBeListedIsAnErrorWithItsCause) {
+  MakeDirectory("Locked/sub");
+  MakeFile("Locked/data.txt");
+  const std::string locked = root_ + "/Locked";
+  ASSERT_EQ(chmod(locked.c_str(), 0300), 0);
+  if (ListsAnyDirectory(locked)) {
+    chmod(locked.c_str(), 0700);
+    GTEST_SKIP() << "this process lists directories whatever their permissions (root)";
+  }
+  HostName file;
+  const DosError error = resolver_.Resolve("R:LOCKED\\SUB\\X.HDR", &file);
+  EXPECT_EQ(error, kAccessDenied);
+  EXPECT_EQ(error.cause(), EACCES);
+  std::vector<std::string> variants{"stale"};
+  const DosError unread = resolver_.CaseVariants(HostName{locked, "DATA.TXT"}, &variants);
+  EXPECT_EQ(unread, kAccessDenied);
+  EXPECT_EQ(unread.cause(), EACCES);
+  EXPECT_TRUE(variants.empty());
+  // The exact spelling needs no listing.
+  EXPECT_EQ(resolver_.Resolve("R:Locked\\sub\\X.HDR", &file), kNoError);
+
+  ASSERT_EQ(chmod(locked.c_str(), 0700), 0);
+  EXPECT_EQ(Variants(HostName{locked, "DATA.TXT"}), std::vector<std::string>{"data.txt"});
+  EXPECT_EQ(resolver_.Resolve("R:LOCKED\\SUB\\X.HDR", &file), kNoError);
 }
 
 }  // namespace

@@ -17,6 +17,14 @@
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal.h"
 
+// The build asks for 64-bit offsets, inode numbers and times on every target
+// (_FILE_OFFSET_BITS, _TIME_BITS); a target that lost them would refuse a
+// database over 2 GiB, fail to list a directory of large inode numbers and
+// fail on a date after January 2038, all silently.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(ino_t) == 8, "ino_t must be 64 bits wide: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "time_t must be 64 bits wide: build with _TIME_BITS=64");
+
 namespace korviden {
 
 namespace {
@@ -154,14 +162,15 @@ int64_t PosixPlatform::FreeMemory() {
 // change in that moment could as well have come just after the look. A look
 // serves only the operation right after it, so that every other operation
 // looks afresh; an open always does, to see files that have just arrived.
-std::vector<std::string> PosixPlatform::CaseVariants(const HostName& file, NameUse use) {
+DosError PosixPlatform::CaseVariants(const HostName& file, NameUse use,
+                                     std::vector<std::string>* variants) {
   if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
       operation_ - lookOperation_ == 1) {
-    return resolver_.CaseVariants(file, DosPathResolver::Look::kAsLastLookedAt);
+    return resolver_.CaseVariants(file, variants, DosPathResolver::Look::kAsLastLookedAt);
   }
   lookOperation_ = operation_;
   lookDirectory_ = file.directory;
-  return resolver_.CaseVariants(file);
+  return resolver_.CaseVariants(file, variants);
 }
 
 // The name as given, else the first of its case variants that opens.
@@ -170,7 +179,11 @@ DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
   *fd = open(file.Path().c_str(), kFlags);
   if (*fd >= 0) return kNoError;
   if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
-  for (const std::string& variant : CaseVariants(file, NameUse::kOpening)) {
+  std::vector<std::string> variants;
+  if (DosError unread = CaseVariants(file, NameUse::kOpening, &variants)) {
+    return PosixError(unread.cause(), FileAction::kOpeningToRead);
+  }
+  for (const std::string& variant : variants) {
     *fd = open(JoinHostPath(file.directory, variant).c_str(), kFlags);
     if (*fd >= 0) return kNoError;
     if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
@@ -223,8 +236,12 @@ DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
   // One file per name, whatever the case: an old "12.hdr" goes before
   // "12.HDR" is made. A directory of such a name is no file and stays. After
   // the platform's own deletion of the name this costs no directory read:
-  // the case index knows what the platform changed.
-  for (const std::string& variant : CaseVariants(host, NameUse::kChanging)) {
+  // the case index knows what the platform changed. A directory that lets
+  // us create but not list (write and search permission only) still gets
+  // the file under the name as given.
+  std::vector<std::string> variants;
+  (void)CaseVariants(host, NameUse::kChanging, &variants);
+  for (const std::string& variant : variants) {
     const std::string path = JoinHostPath(host.directory, variant);
     if (IsDirectory(path)) continue;
     if (unlink(path.c_str()) == 0) {
@@ -284,7 +301,8 @@ DosError PosixPlatform::Delete(std::string_view name) {
   if (DosError error = resolver_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
   // can still tell the platform's own changes from anybody else's.
-  const std::vector<std::string> variants = CaseVariants(host, NameUse::kChanging);
+  std::vector<std::string> variants;
+  const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
   bool deleted = false;
   bool directoryMet = false;  // a directory of the name is no file, and stays
   DosError failure = kNoError;
@@ -309,6 +327,7 @@ DosError PosixPlatform::Delete(std::string_view name) {
       failure = PosixError(errno, FileAction::kWriting);
     }
   }
+  if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
   if (failure != kNoError) return failure;
   if (deleted) return kNoError;
   return directoryMet ? kAccessDenied : NotFound(host.directory);

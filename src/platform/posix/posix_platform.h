@@ -67,7 +67,7 @@ class PosixPlatform : public SystemPlatform {
   enum class NameUse { kOpening, kChanging };
 
   void BeginFileOperation() { ++operation_; }
-  std::vector<std::string> CaseVariants(const HostName& file, NameUse use);
+  DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
 
   DosPathResolver resolver_;
   FileTable files_;

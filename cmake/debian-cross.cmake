@@ -1,0 +1,32 @@
+# The part that every Linux cross build shares: Debian's cross compiler for
+# the triplet, the target's libraries from the cross toolchain's directory
+# (/usr/<triplet>), and qemu-user to run the target's programs here.
+# Included by the toolchain file of each target after it has set
+# korviden_triplet, korviden_processor, korviden_qemu, korviden_loader (the
+# target's dynamic loader) and KORVIDEN_DEBIAN_ARCHITECTURE.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${korviden_processor})
+
+set(CMAKE_C_COMPILER ${korviden_triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${korviden_triplet}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${korviden_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The package's architecture and the directory its dependencies are looked
+# up in (see the packaging part of CMakeLists.txt).
+set(KORVIDEN_DEBIAN_ARCHITECTURE ${KORVIDEN_DEBIAN_ARCHITECTURE} CACHE STRING
+    "Debian architecture of the package")
+set(KORVIDEN_TARGET_LIBRARIES /usr/${korviden_triplet}/lib CACHE PATH
+    "Directory of the target's shared libraries")
+
+# The emulator starts the target's dynamic loader, which finds the target's
+# libraries in the cross toolchain's directory. qemu's own -L would do the
+# same, but it also shows that directory in place of any absolute name that
+# exists in both, "/" among them, and so a name looked up from the root.
+find_program(korviden_qemu_program NAMES ${korviden_qemu} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${korviden_qemu_program} /usr/${korviden_triplet}/lib/${korviden_loader}
+    --library-path /usr/${korviden_triplet}/lib)
