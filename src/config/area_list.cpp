@@ -1,5 +1,6 @@
 #include "config/area_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -54,22 +55,12 @@ AreaList ParseAreaList(std::string_view text, int maximum) {
 }
 
 int CountAreaListItems(std::string_view text) {
-  int count = 0;
-  bool open = false;
-  for (char c : text) {
-    if (IsListSeparator(c)) {
-      open = false;
-    } else if (!open) {
-      open = true;
-      ++count;
-    }
-  }
-  return count;
+  return static_cast<int>(ParseAreaList(text, std::numeric_limits<int>::max()).items.size());
 }
 
 bool IsPlainAreaItem(std::string_view item) {
   const auto isNumber = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
   };
   const size_t dash = item.find('-');
   if (dash == std::string_view::npos) return isNumber(item);

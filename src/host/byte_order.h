@@ -10,7 +10,7 @@
 
 namespace korviden {
 
-inline uint16_t DecodeFixed16(const uint8_t* p) {
+constexpr uint16_t DecodeFixed16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 

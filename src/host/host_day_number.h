@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "host/byte_order.h"
+
 namespace korviden {
 
 struct HostDayNumber {
@@ -12,7 +14,7 @@ struct HostDayNumber {
 
   /// The day number of the two bytes as stored.
   static constexpr HostDayNumber FromStored(const uint8_t* stored) {
-    return {static_cast<uint16_t>(stored[0] | (stored[1] << 8))};
+    return {DecodeFixed16(stored)};
   }
   /// Puts the day number into two bytes, as stored.
   constexpr void Store(uint8_t* stored) const {

@@ -11,8 +11,10 @@ namespace {
 
 constexpr int kMaximumArguments = 3;
 
+constexpr std::string_view kArgumentSeparators = " \t";
+
 bool IsArgumentSeparator(char c) {
-  return c == ' ' || c == '\t';
+  return kArgumentSeparators.find(c) != std::string_view::npos;
 }
 
 // These begin an argument even in the middle of a word, so "MYLIST-Q" still
@@ -30,7 +32,7 @@ bool IsQuietSwitch(std::string_view argument) {
 std::optional<CutName> FindCutName(std::string_view tail) {
   size_t start = 0;
   while (start < tail.size()) {
-    const size_t end = std::min(tail.find_first_of(" \t", start), tail.size());
+    const size_t end = std::min(tail.find_first_of(kArgumentSeparators, start), tail.size());
     const std::string_view word = tail.substr(start, end - start);
     CutName cut;
     size_t nameEnd = word.size();
