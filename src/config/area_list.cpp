@@ -23,14 +23,20 @@ double OutOfRangeValue(std::string_view number) {
 }
 
 bool ItemNames(int16_t n, std::string_view item) {
-  const size_t dash = item.find('-');
-  if (dash == std::string_view::npos) return NumberValue(item) == n;
-  const double lo = NumberValue(item.substr(0, dash));
-  const double hi = NumberValue(item.substr(dash + 1));
-  return lo <= n && n <= hi;
+  const ItemBounds bounds = BoundsOf(item);
+  return bounds.single ? bounds.lo == n : bounds.lo <= n && n <= bounds.hi;
 }
 
 }  // namespace
+
+ItemBounds BoundsOf(std::string_view item) {
+  const size_t dash = item.find('-');
+  if (dash == std::string_view::npos) {
+    const double value = NumberValue(item);
+    return {value, value, true};
+  }
+  return {NumberValue(item.substr(0, dash)), NumberValue(item.substr(dash + 1)), false};
+}
 
 bool IsListSeparator(char c) {
   return c == ' ' || c == ',' || c == ';';

@@ -43,6 +43,15 @@ bool IsPlainAreaItem(std::string_view item);
 /// A number too large for a double is infinite, one too small is 0.
 double NumberValue(std::string_view text);
 
+/// How an item is read: a range "lo-hi", split at its first "-", or a single
+/// number (lo == hi), each side by its NumberValue.
+struct ItemBounds {
+  double lo = 0;
+  double hi = 0;
+  bool single = true;  ///< no "-": only the area equal to the number is named
+};
+ItemBounds BoundsOf(std::string_view item);
+
 /// True when an item of `list` names area `n`.
 bool AreaInList(int16_t n, const AreaList& list);
 

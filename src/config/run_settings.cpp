@@ -160,16 +160,17 @@ std::string_view WordAtListStart(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-void NoteSelectionLine(std::string_view line, SelectionMode mode, std::vector<LineNote>& notes) {
+void NoteSelectionLine(int number, std::string_view line, SelectionMode mode,
+                       std::vector<LineNote>& notes) {
   if (mode == SelectionMode::None) {
     const std::string_view text = WithoutLeadingBlanks(line);
     if (StartsWithWord(text, "ALL")) return;
     const std::string_view word = text.substr(0, text.find(' '));
-    notes.push_back({7, LineOddity::kNoSelectionKeyword, Quoted(word)});
+    notes.push_back({number, LineOddity::kNoSelectionKeyword, Quoted(word)});
     return;
   }
   const std::string_view word = WordAtListStart(line);
-  if (!word.empty()) notes.push_back({7, LineOddity::kListStartsInsideWord, Quoted(word)});
+  if (!word.empty()) notes.push_back({number, LineOddity::kListStartsInsideWord, Quoted(word)});
 }
 
 void NoteListItems(int number, std::string_view text, const AreaList& list,
@@ -201,34 +202,38 @@ void ApplyConfigurationLine(int number, const std::string& line, RunSettings& se
     case 6:
       settings.titleFillChar = line.empty() ? ' ' : line[0];
       break;
-    case 7:
+    case kSelectionLine: {
+      const std::string_view list = SelectionListText(line);
       settings.selectionMode = SelectionModeFrom(line);
-      settings.selectionList = ParseAreaList(SelectionListText(line), kAreaListMaximum);
-      NoteSelectionLine(line, settings.selectionMode, notes);
+      settings.selectionList = ParseAreaList(list, kAreaListMaximum);
+      NoteSelectionLine(number, line, settings.selectionMode, notes);
       // Without a keyword the list is never looked at.
       if (settings.selectionMode != SelectionMode::None) {
-        NoteListItems(number, SelectionListText(line), settings.selectionList, notes);
+        NoteListItems(number, list, settings.selectionList, notes);
       }
       break;
-    case 16:
+    }
+    case kMarkedFilesLine:
       settings.allowMarkedFiles = IsYes(line);
       NoteYesNoLine(number, line, notes);
       break;
-    case 17:
+    case kFlaggedFilesLine:
       settings.allowFlaggedFiles = IsYes(line);
       NoteYesNoLine(number, line, notes);
       break;
-    case 20:
+    case kReplaceDescriptionsLine:
       settings.replaceDescriptions = IsYes(line);
       NoteYesNoLine(number, line, notes);
       break;
     case 21:
       settings.replacementText = line;
       break;
-    case 22:
-      settings.replacementList = ParseAreaList(WithoutLeadingBlanks(line), kAreaListMaximum);
-      NoteListItems(number, WithoutLeadingBlanks(line), settings.replacementList, notes);
+    case 22: {
+      const std::string_view list = WithoutLeadingBlanks(line);
+      settings.replacementList = ParseAreaList(list, kAreaListMaximum);
+      NoteListItems(number, list, settings.replacementList, notes);
       break;
+    }
     default:  // the other lines carry nothing for this program
       break;
   }

@@ -38,6 +38,13 @@ enum class ConfigurationFault {
   kTooShort,   ///< the file ended before its 22nd line
 };
 
+/// The lines, counted from 1, whose oddities a warning names by what they
+/// switch.
+inline constexpr int kSelectionLine = 7;
+inline constexpr int kMarkedFilesLine = 16;
+inline constexpr int kFlaggedFilesLine = 17;
+inline constexpr int kReplaceDescriptionsLine = 20;
+
 /// The most of one line that is kept; the rest of a longer line is skipped
 /// to its line end, so that no file can make the reader grow without bound.
 inline constexpr size_t kLongestLine = 64 * 1024;

@@ -177,23 +177,23 @@ namespace {
 // What the yes/no line `number` switches when it is taken as "no".
 std::string NoMeans(int number) {
   switch (number) {
-    case 16:
+    case kMarkedFilesLine:
       return "marked files are never named newest or most popular";
-    case 17:
+    case kFlaggedFilesLine:
       return "flagged files are never named newest or most popular";
-    default:
+    case kReplaceDescriptionsLine:
       return "no file description is replaced";
+    default:
+      return "";
   }
 }
 
 // The areas an odd item names as the area pass reads it.
 std::string AreasNamedBy(std::string_view item) {
-  const size_t dash = item.find('-');
-  const double lo = NumberValue(dash == std::string_view::npos ? item : item.substr(0, dash));
-  const double hi = dash == std::string_view::npos ? lo : NumberValue(item.substr(dash + 1));
-  const double first = std::max(std::ceil(lo), 1.0);
-  const double last = std::min(std::floor(hi), static_cast<double>(INT16_MAX));
-  if (dash == std::string_view::npos ? lo != first || first > last : first > last) {
+  const ItemBounds bounds = BoundsOf(item);
+  const double first = std::max(std::ceil(bounds.lo), 1.0);
+  const double last = std::min(std::floor(bounds.hi), static_cast<double>(INT16_MAX));
+  if (bounds.single ? bounds.lo != first || first > last : first > last) {
     return "it names no area";
   }
   const std::string from = std::to_string(static_cast<int>(first));
