@@ -25,19 +25,9 @@ if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# = 3 ] && [ "$3" != scan ]; }; then
   exit 2
 fi
 part=${3:-countdown}
-tools=(tmux python3)
-[ "$part" = scan ] && tools+=(strace)
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian: apt-get install $tool)"
-    exit 77
-  fi
-done
-
-if [ "$part" = scan ] && ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "SKIP: strace may not trace here (no ptrace)"
-  exit 77
-fi
+. "$(dirname "$0")/../needs.sh"
+need_tools tmux python3
+[ "$part" = scan ] && need_tools strace && need_ptrace
 
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")

@@ -16,16 +16,9 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 KORVIDEN SAMPLE_BBS" >&2
   exit 2
 fi
-for tool in tmux python3 strace; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian: apt-get install $tool)"
-    exit 77
-  fi
-done
-if ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "SKIP: strace may not trace here (no ptrace)"
-  exit 77
-fi
+. "$(dirname "$0")/../needs.sh"
+need_tools tmux python3 strace
+need_ptrace
 
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")

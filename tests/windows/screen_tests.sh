@@ -25,18 +25,9 @@ if [ $# -lt 3 ] || [ $# -gt 4 ] || { [ $# = 4 ] && [ "$4" != scan ]; }; then
 fi
 wine=$1
 part=${4:-countdown}
-tools=(tmux python3 "$wine")
-[ "$part" = scan ] && tools+=(strace)
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (Debian: apt-get install ${tool##*/})"
-    exit 77
-  fi
-done
-if [ "$part" = scan ] && ! strace -qq -o /dev/null true 2>/dev/null; then
-  echo "SKIP: strace may not trace here (no ptrace)"
-  exit 77
-fi
+. "$(dirname "$0")/../needs.sh"
+need_tools tmux python3 "$wine"
+[ "$part" = scan ] && need_tools strace && need_ptrace
 korviden_exe=$(realpath "$2")
 sample_bbs=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
