@@ -31,23 +31,17 @@ esac
 build=${BUILD_DIR:-build-$arch}
 jobs=${JOBS:-$(nproc)}
 
-packages=()
-command -v cmake >/dev/null || packages+=(cmake)
-command -v g++ >/dev/null || packages+=(g++)
-command -v "$triplet-g++" >/dev/null || packages+=("g++-$triplet")
-command -v "$qemu" >/dev/null || packages+=(qemu-user)
-[ -e /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
-command -v dpkg-shlibdeps >/dev/null || packages+=(dpkg-dev)
-command -v file >/dev/null || packages+=(file)
-command -v python3 >/dev/null || packages+=(python3)
-command -v tmux >/dev/null || packages+=(tmux)
-if [ ${#packages[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -q
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q "${packages[@]}"
-fi
+. scripts/packages.sh
+package_for_command cmake cmake
+package_for_command g++ g++
+package_for_command "$triplet-g++" "g++-$triplet"
+package_for_command "$qemu" qemu-user
+package_for_file /usr/src/googletest/CMakeLists.txt googletest
+package_for_command dpkg-shlibdeps dpkg-dev
+package_for_command file file
+package_for_command python3 python3
+package_for_command tmux tmux
+install_missing_packages
 
 echo "== build for this machine to compare with"
 cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null

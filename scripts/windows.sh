@@ -23,25 +23,19 @@ esac
 build=${BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}
 
-packages=()
-command -v cmake >/dev/null || packages+=(cmake)
-command -v g++ >/dev/null || packages+=(g++)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || packages+=(g++-mingw-w64-x86-64-posix)
-command -v wine >/dev/null || packages+=(wine)  # the launcher
-[ -x /usr/lib/wine/wine64 ] || packages+=(wine64)
-[ -e /usr/src/googletest/CMakeLists.txt ] || packages+=(googletest)
-command -v tmux >/dev/null || packages+=(tmux)
-command -v strace >/dev/null || packages+=(strace)  # the scan held long
-command -v python3 >/dev/null || packages+=(python3)
-command -v groff >/dev/null || packages+=(groff-base)  # the zip's manual page as text
-command -v unzip >/dev/null || packages+=(unzip)       # the zip's test
-if [ ${#packages[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q "${packages[@]}"
-fi
+. scripts/packages.sh
+package_for_command cmake cmake
+package_for_command g++ g++
+package_for_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+package_for_command wine wine         # the launcher
+package_for_file /usr/lib/wine/wine64 wine64
+package_for_file /usr/src/googletest/CMakeLists.txt googletest
+package_for_command tmux tmux
+package_for_command strace strace     # the scan held long
+package_for_command python3 python3
+package_for_command groff groff-base  # the zip's manual page as text
+package_for_command unzip unzip       # the zip's test
+install_missing_packages
 
 echo "== Linux build to compare with"
 cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
