@@ -62,7 +62,7 @@ HostInfo CheckHostInfo(std::string_view makeWild) {
   const korviden::HostStatus status = korviden::ReadHostInfo(platform, kBbsDirectory, &info);
   FUZZ_CHECK(platform.OpenFileCount() == 0);
   if (makeWild.size() < 1156) {
-    FUZZ_CHECK(status.failure == korviden::HostFailure::Access);
+    FUZZ_CHECK(status.failure == korviden::HostFailure::kAccess);
     FUZZ_CHECK(status.error == korviden::kReadPastEnd);
     FUZZ_CHECK(info.areaCount == 12345);
     return info;

@@ -75,8 +75,10 @@ void NoteScanWarnings(RunState& state, std::string_view databaseName, const Scan
 /// headers named in another letter case may remain there.
 void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
 
-/// After the area pass: headers written for areas that the file-area table
-/// `areaFileName` holds no record for.
-void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName);
+/// After the area pass: `headers` headers were written for areas that the
+/// file-area table `areaFileName` holds no record for, the first of area
+/// `firstArea`.
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName, int32_t headers,
+                           int32_t firstArea);
 
 }  // namespace korviden
