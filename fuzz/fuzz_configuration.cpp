@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,20 +61,15 @@ bool IsYes(std::string_view line) {
   return !text.empty() && Capital(text.front()) == 'Y';
 }
 
+// The items are the longest runs of characters that are neither blank,
+// comma nor semicolon, in order; the list keeps the first `maximum`.
 AreaList ExpectedList(std::string_view text, int maximum) {
+  static const std::regex kItem("[^ ,;]+");
+  const std::string line(text);
   AreaList list;
-  bool open = false;
-  for (const char c : text) {
-    if (c == ' ' || c == ',' || c == ';') {
-      open = false;
-      continue;
-    }
-    if (!open) {
-      if (static_cast<int>(list.items.size()) >= maximum) break;
-      list.items.emplace_back();
-      open = true;
-    }
-    list.items.back() += c;
+  for (auto item = std::sregex_iterator(line.begin(), line.end(), kItem);
+       item != std::sregex_iterator() && static_cast<int>(list.items.size()) < maximum; ++item) {
+    list.items.push_back(item->str());
   }
   return list;
 }

@@ -14,7 +14,7 @@ korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/tally.sh"
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+at_cleanup 'chmod -R u+rwx "$work" 2>/dev/null'  # so that it can go
 
 unlisted=yes
 unprivileged=()
