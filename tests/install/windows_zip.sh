@@ -33,18 +33,34 @@ unzip -q "$zip" -d "$work/unpacked"
 folder=$work/unpacked/$name
 exe=$folder/korviden.exe
 
-for file in LICENSE README.md; do
-  check "$file is the source's" cmp -s "$folder/$file" "$root/$file"
+# Every text of the zip in CR LF, as Notepad and cmd's `type` want them.
+for file in LICENSE README.md doc/pellmore.cfg.example; do
+  check "$(basename "$file") is the source's with CR LF line ends" \
+    cmp -s "$folder/$(basename "$file")" <(sed 's/\r$//; s/$/\r/' "$root/$file")
 done
-check "the sample configuration is the source's" cmp -s "$folder/pellmore.cfg.example" \
-  "$root/doc/pellmore.cfg.example"
+for file in "$folder"/*; do
+  [ "$file" = "$exe" ] && continue
+  check "$(basename "$file"): every line ends in CR LF, none in LF alone" \
+    [ -s "$file" -a "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")" ]
+  check "$(basename "$file"): no CR without its LF" \
+    [ "$(tr -cd '\r' <"$file" | wc -c)" = "$(wc -l <"$file")" ]
+done
 check "the program is stripped" [ -z "$("$objdump" -h "$exe" | grep -E '\.debug|\.symtab')" ]
 check "the program is stripped of its symbol table" grep -q 'symbols stripped' <<<"$("$objdump" -p "$exe")"
 text=$folder/korviden.txt
-check "the manual page's every line ends in CR LF" \
-  [ -s "$text" -a "$(grep -c $'\r$' "$text")" = "$(wc -l <"$text")" ]
 check "the manual page is plain text (no escapes, no backspaces)" \
   [ -z "$(LC_ALL=C grep -n $'[\b\x1b]' "$text")" ]
+# The Windows reading: what a Windows sysop runs and finds, nothing that
+# only Linux has.
+tr -d '\r' <"$text" | sed 's/  */ /g' >"$work/manual"
+for word in 'schtasks /create' '%ERRORLEVEL%' 'STATUS_CONTROL_C_EXIT' 'Ctrl-Break' \
+  "C:\\$name\\korviden.exe" 'pellmore.cfg.example, beside korviden.exe' \
+  'Drive letters are the real drives'; do
+  check "the manual tells: $word" grep -qF -- "$word" "$work/manual"
+done
+for word in /dev/tty /usr/ cron ulimit SIGTERM SIGHUP 'Ctrl-Z gives' TERM LC_ALL 'is not mapped'; do
+  check "the manual does not tell: $word" [ -z "$(grep -F -- "$word" "$work/manual")" ]
+done
 check "the manual page is korviden(1) of version $version" \
   grep -q "^korviden $version" <<<"$(tr -d '\r' <"$text" | tail -1 | sed 's/^ *//')"
 
