@@ -128,8 +128,13 @@ uint64_t Win32Platform::MonotonicMs() {
   return GetTickCount64();
 }
 
+// Once the console is open, a wait keeps taking in its keys (WaitForKeys).
 void Win32Platform::WaitAtMost(uint64_t ms) {
-  WaitForControlEvent(static_cast<uint32_t>(ms));
+  if (OpenedDevice() != nullptr) {
+    static_cast<Win32Console*>(OpenedDevice())->WaitForKeys(static_cast<uint32_t>(ms));
+  } else {
+    WaitForControlEvent(static_cast<uint32_t>(ms));
+  }
 }
 
 // --- Console, keyboard and control events -------------------------------------

@@ -67,6 +67,12 @@ void WaitForControlEvent(uint32_t ms) {
   }
 }
 
+bool WaitForControlEventOr(void* handle, uint32_t ms) {
+  if (arrived == nullptr) return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+  const HANDLE handles[2] = {arrived, handle};
+  return WaitForMultipleObjects(2, handles, FALSE, ms) == WAIT_OBJECT_0 + 1;
+}
+
 void EndByControlEvent() {
   ExitProcess(kControlCExitStatus);
 }

@@ -30,6 +30,10 @@ int PendingControlSignal();
 /// Waits up to `ms` milliseconds, less when a control event arrives.
 void WaitForControlEvent(uint32_t ms);
 
+/// The same wait, cut short too when `handle` (a waitable handle) is
+/// signalled: true then.
+bool WaitForControlEventOr(void* handle, uint32_t ms);
+
 /// Notes `signal` as the handler does (tests call it for a control event).
 void NoteControlSignal(int signal);
 
