@@ -89,8 +89,10 @@ injected_run() {
 
 # The header directory's listing, or the look at it before, failing with
 # EIO: the headers are written, and the warning names the directory and the
-# system's reason. The look is the program's first stat of "." (the header
-# directory); a first run counts the stat calls before it.
+# system's reason. The look is the program's last stat of "." (by whichever
+# call of the stat family this system's C library makes) before "." is
+# first opened to be listed; a first run finds it and counts the calls
+# before it, as strace counts them for an injection: per call and process.
 if [ $injected = yes ]; then
   eio_warning="korviden: warning: cannot read the directory of the headers; old headers named in another letter case may remain"
   injected_run "$work/listing" -e trace=getdents64 -e inject=getdents64:error=EIO
@@ -99,10 +101,22 @@ if [ $injected = yes ]; then
   check "listing fails: one warning, with the directory and the reason" \
     [ "$(cat "$work/err")" = "$eio_warning: $work/listing: Input/output error" ]
 
-  injected_run "$work/counted" -e trace=newfstatat -o "$work/stats"
-  first=$(grep -n 'newfstatat(AT_FDCWD, "\.",' "$work/stats" | head -1 | cut -d: -f1)
-  check "the header directory is looked at with newfstatat" [ -n "$first" ]
-  injected_run "$work/look" -e trace=newfstatat -e inject=newfstatat:error=EIO:when="${first:-1}+"
+  injected_run "$work/counted" -e trace=%%stat,openat -o "$work/stats"
+  look=$(awk '{
+      line = $0; pid = ""  # strace names the process when it traces several
+      if (match(line, /^[0-9]+ +/)) { pid = substr(line, 1, RLENGTH); line = substr(line, RLENGTH + 1) }
+      call = substr(line, 1, index(line, "(") - 1)
+      key = pid call
+      ++count[key]
+      if ($0 !~ /\(AT_FDCWD, "\.",/) next
+      if (call == "openat") { print look; exit }
+      look = call " " count[key]
+    }' "$work/stats")
+  check "the header directory is looked at before it is listed ($look)" [ -n "$look" ]
+  look_call=${look% *}
+  look_nth=${look#* }
+  injected_run "$work/look" -e trace="${look_call:-stat}" \
+    -e inject="${look_call:-stat}":error=EIO:when="${look_nth:-1}+"
   check "look fails: exit 0" [ "$status" = 0 ]
   check "look fails: the headers are written" [ -f "$work/look/1.HDR" -a -f "$work/look/8.HDR" ]
   check "look fails: one warning, with the directory and the reason" \
