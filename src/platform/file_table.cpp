@@ -4,7 +4,13 @@ namespace korviden {
 
 FileId FileTable::Add(SystemFile file, bool writing) {
   const FileId id = nextId_++;
-  files_[id] = OpenFile{file, writing, {}};
+  try {
+    files_.emplace(id, OpenFile{file, writing, {}});
+  } catch (...) {
+    // No room to keep it: the file is not left open behind the run's back.
+    calls_.close(file, writing ? FileAction::kWriting : FileAction::kReading);
+    throw;
+  }
   return id;
 }
 

@@ -47,7 +47,8 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  /// Takes a file the system has just opened into the table.
+  /// Takes a file the system has just opened into the table. When the
+  /// table cannot grow, the file is closed and std::bad_alloc goes on.
   FileId Add(SystemFile file, bool writing);
 
   /// Platform::ReadAt, Write and Close on the files of the table.

@@ -104,8 +104,9 @@ DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
   }
   SystemFile made = 0;
   if (DosError error = calls_.CreateNew(names_.PathOf(host), &made)) return error;
-  names_.NoteCreated(host);
+  // Kept first, so that no failure to note it leaves the file open.
   *file = files_.Add(made, true);
+  names_.NoteCreated(host);
   return kNoError;
 }
 

@@ -383,6 +383,11 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
 // With no file handle left, an open for reading is 53 and a create keeps 67.
 TEST_F(PosixPlatformTest, NoFileHandleLeft) {
   MakeFile("top.dat", "top");
+  // The sanitizers' type check needs a descriptor of its own the first time
+  // it meets a call through the platform's core: one call comes first.
+  FileId file;
+  ASSERT_EQ(platform_.OpenRead("top.dat", &file), kNoError);
+  ASSERT_EQ(platform_.Close(file), kNoError);
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
@@ -390,7 +395,6 @@ TEST_F(PosixPlatformTest, NoFileHandleLeft) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> held;
   for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
-  FileId file;
   const DosError opening = platform_.OpenRead("top.dat", &file);
   const DosError creating = platform_.CreateReplacing("new.hdr", &file);
   for (int fd : held) close(fd);
