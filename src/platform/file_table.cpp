@@ -5,9 +5,8 @@ namespace korviden {
 FileId FileTable::Add(SystemFile file, bool writing) {
   const FileId id = nextId_++;
   try {
-    files_.emplace(id, OpenFile{file, writing, {}});
-  } catch (...) {
-    // No room to keep it: the file is not left open behind the run's back.
+    files_[id] = OpenFile{file, writing, {}};
+  } catch (...) {  // no room to keep it: closed, not left open and lost
     calls_.close(file, writing ? FileAction::kWriting : FileAction::kReading);
     throw;
   }

@@ -48,6 +48,7 @@ struct RunState {
   ProgressState progress;
   PendingProgress pendingProgress;  ///< what the scan told since the last frame
   std::string diagnostics;          ///< lines for standard error, written at the end
+  bool stdoutFailureNoted = false;  ///< a failure to write standard output was named
 };
 
 /// Paints what the scan has pending and brings the terminal up to date.
