@@ -5,7 +5,8 @@
 #   scripts/cross.sh ARCH package    build-ARCH/, then its Debian package
 #                                    (korviden_<version>_ARCH.deb in
 #                                    build-ARCH/package) and the package test
-# ARCH is arm64, armhf or s390x. Installs with apt-get what is missing (the
+# ARCH is a Debian architecture: arm64, armel, armhf, i386, mips64el,
+# ppc64el, riscv64 or s390x. Installs with apt-get what is missing (the
 # cross compiler, qemu-user, GoogleTest's sources, the package tools). A
 # build for this machine (build-ARCH/native) is made too: the target's
 # headers are compared with its headers. JOBS sets the number of parallel
@@ -16,10 +17,15 @@ arch=${1:-}
 what=${2:-tests}
 case $arch in
   arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  armel) triplet=arm-linux-gnueabi qemu=qemu-arm ;;
   armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+  i386) triplet=i686-linux-gnu qemu=qemu-i386 ;;
+  mips64el) triplet=mips64el-linux-gnuabi64 qemu=qemu-mips64el ;;
+  ppc64el) triplet=powerpc64le-linux-gnu qemu=qemu-ppc64le ;;
+  riscv64) triplet=riscv64-linux-gnu qemu=qemu-riscv64 ;;
   s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
   *)
-    echo "usage: scripts/cross.sh arm64|armhf|s390x [package]" >&2
+    echo "usage: scripts/cross.sh arm64|armel|armhf|i386|mips64el|ppc64el|riscv64|s390x [package]" >&2
     exit 2
     ;;
 esac
