@@ -8,7 +8,8 @@
 # its manual page, LICENSE and README.md. The test
 # (tests/install/static_download.sh) runs it in an empty root directory (the
 # aarch64 one under qemu-user), compares its headers with those of a
-# dynamic build for this machine (made in build-static-PROCESSOR/native) and
+# dynamic build for this machine (made in build-static-PROCESSOR/native, or
+# NATIVE_DIR) and
 # builds it a second time elsewhere for the same archive bytes. Installs
 # with apt-get what is missing. JOBS sets the number of parallel jobs
 # (default: every core).
@@ -35,6 +36,7 @@ case $processor in
     ;;
 esac
 build=${BUILD_DIR:-build-static-$processor}
+native=${NATIVE_DIR:-$build/native}
 jobs=${JOBS:-$(nproc)}
 
 . scripts/packages.sh
@@ -53,8 +55,8 @@ as_root=()
 [ "$(id -u)" = 0 ] || as_root=(fakeroot)
 
 echo "== dynamic build for this machine to compare with"
-cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
-cmake --build "$build/native" -j "$jobs" --target korviden sample_bbs
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
+cmake --build "$native" -j "$jobs" --target korviden sample_bbs
 
 echo "== static build for $processor"
 cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF \
@@ -65,4 +67,4 @@ ls "$build"/korviden-*-linux-"$processor".tar.gz
 
 echo "== the static download's test"
 JOBS=$jobs tests/to_its_end.sh "$PWD/tests/install/static_download.sh" cmake cpack "$build" \
-  "$processor" "$build/native/korviden" "$build/native/sample_bbs" $qemu
+  "$processor" "$native/korviden" "$native/sample_bbs" $qemu
