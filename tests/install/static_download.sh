@@ -55,7 +55,7 @@ check "archive named $name.tar.gz" [ -f "$archive" ]
 # Owner, modes and times: "MODE OWNER/GROUP DATE TIME NAME" a line.
 commit_time=$(TZ=UTC date -d "@$(git log -1 --format=%ct)" '+%Y-%m-%d %H:%M:%S')
 TZ=UTC tar --numeric-owner --full-time -tvzf "$archive" |
-  awk '{print $1, $2, $4, $5, $6}' | sort -k5 >"$work/listing"
+  awk '{print $1, $2, $4, $5, $6}' | LC_ALL=C sort -k5 >"$work/listing"
 for file in LICENSE README.md korviden korviden.1; do
   mode=-rw-r--r--
   [ "$file" = korviden ] && mode=-rwxr-xr-x
