@@ -58,8 +58,13 @@ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >
 cmake --build "$native" -j "$jobs" --target korviden sample_bbs
 
 echo "== $arch build"
+# A quick build has no test programs, and cpack, which installs the build
+# before it packs it, is kept from building them all first.
+quick_only=OFF
+[ "$what" = quick ] && quick_only=ON
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=$quick_only \
   -DKORVIDEN_NATIVE_TOOLS="$(realpath "$native")" >/dev/null
 if [ "$what" = quick ]; then
   cmake --build "$build" -j "$jobs" --target korviden sample_bbs
