@@ -5,7 +5,7 @@
 #   them, else from the cache variable KORVIDEN_DEB_MAINTAINER; with neither
 #   there is no package, since no address may be made up;
 # - SOURCE_DATE_EPOCH, when not given, from the commit of the source tree,
-#   so that every time in the package is the commit's.
+#   so that every time in the package is the commit's (cmake/SourceDateEpoch.cmake).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -35,14 +35,4 @@ if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER MATCHES "^[^<>]*[^ <>] <[^<>@ ]+@[^<>@ ]+
                       "\"${CPACK_DEBIAN_PACKAGE_MAINTAINER}\"")
 endif()
 
-if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND git -C "${CPACK_KORVIDEN_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_status ERROR_QUIET)
-  if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-  else()
-    message(WARNING "No commit to take the package's times from (not a git checkout, or no "
-                    "git): set SOURCE_DATE_EPOCH for a reproducible package")
-  endif()
-endif()
+include(${CPACK_KORVIDEN_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)

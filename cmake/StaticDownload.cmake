@@ -9,8 +9,8 @@
 #
 # The archive is the same bytes from every build of one commit: each file's
 # time is SOURCE_DATE_EPOCH, or else the commit's
-# (cmake/StaticDownloadTimes.cmake, run by cpack), its owner root, its
-# modes fixed (755 the program and the folder, 644 the rest).
+# (cmake/SourceDateEpoch.cmake, run by cpack), its owner root (cpack run by
+# root or under fakeroot), its modes fixed (755 the program, 644 the rest).
 include(CheckLinkerFlag)
 check_linker_flag(CXX -static-pie KORVIDEN_STATIC_PIE)
 if(KORVIDEN_STATIC_PIE)
@@ -37,5 +37,5 @@ set(CPACK_PACKAGE_FILE_NAME korviden-${PROJECT_VERSION}-linux-${static_processor
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS "")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/StaticDownloadTimes.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/SourceDateEpoch.cmake)
 set(CPACK_KORVIDEN_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

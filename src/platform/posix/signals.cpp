@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace korviden {
 
 namespace {
@@ -221,6 +223,15 @@ bool TakeResized() {
   if (resized == seenResized) return false;
   seenResized = resized;
   return true;
+}
+
+// The terminal comes back as a fatal signal would give it back: without an
+// allocation.
+void EndForWantOfMemory() {
+  GiveTerminalBack();
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
+  _exit(1);
 }
 
 }  // namespace korviden
