@@ -14,9 +14,13 @@ set(scratch ${CPACK_KORVIDEN_BINARY_DIR}/cross-depends)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch}/debian)
 file(TOUCH ${scratch}/debian/control)
+# The target's architecture, so that dpkg-shlibdeps reads the program with
+# the target's objdump (<triplet>-objdump): this machine's misreads some
+# targets' relocations (mips64el's) and then finds no library.
+set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+list(TRANSFORM CPACK_KORVIDEN_TARGET_LIBRARIES PREPEND -l OUTPUT_VARIABLE library_options)
 execute_process(
-  COMMAND dpkg-shlibdeps --ignore-missing-info -O -l${CPACK_KORVIDEN_TARGET_LIBRARIES}
-          ${CPACK_KORVIDEN_PROGRAM}
+  COMMAND dpkg-shlibdeps --ignore-missing-info -O ${library_options} ${CPACK_KORVIDEN_PROGRAM}
   WORKING_DIRECTORY ${scratch}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE substitution

@@ -21,9 +21,14 @@ constexpr int kNameColumn = 36;
 constexpr int kNameField = 8;
 
 // Division first, then the scale, then rounded down: the order fixes the
-// results at the exact fractions (7 of 7 is 100, never 99).
+// results at the exact fractions (7 of 7 is 100, never 99). Each step is
+// rounded to a double in memory: the x87 unit of 32-bit x86 (Debian i386)
+// would otherwise carry the quotient at 80 bits, so that 1 of 7 at 28
+// cells came to 3.99... and a bar cell short of every other target's.
 int16_t ScaledDown(int32_t count, int32_t total, int scale) {
-  return static_cast<int16_t>(std::floor(count / static_cast<double>(total) * scale));
+  const volatile double fraction = count / static_cast<double>(total);
+  const volatile double scaled = fraction * scale;
+  return static_cast<int16_t>(std::floor(scaled));
 }
 
 // A name field kept for later: 12 characters, blank-padded.

@@ -15,9 +15,6 @@ namespace korviden {
 
 namespace {
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "signal handlers need lock-free atomics");
-
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -25,10 +22,30 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // fatal handler needs, with room for large processor register sets.
 alignas(64) char alternateStack[64 * 1024];
 
-std::atomic<int> pendingSignal{0};
-std::atomic<bool> continued{false};
-std::atomic<bool> givenBack{false};
-std::atomic<bool> resized{false};
+// What the handlers and the main flow share is volatile std::sig_atomic_t,
+// the one type that is read and written whole across a handler on every
+// target: std::atomic<int> is not lock-free everywhere (32-bit ARM before
+// ARMv6 has no atomic exchange). The handlers only count events; the main
+// flow keeps the counts it has seen and never writes a shared count, so no
+// event that comes while it takes one is lost. No handler here interrupts
+// another (each blocks all their signals), so a count is never written by
+// two at once.
+using Shared = volatile std::sig_atomic_t;
+static_assert(sizeof(std::sig_atomic_t) >= sizeof(int), "a signal number fits a sig_atomic_t");
+
+Shared pendingSignal = 0;
+Shared continuedCount = 0;
+Shared givenBackCount = 0;  // continues after which the terminal had been given back
+Shared resizedCount = 0;
+
+// The main flow's side.
+std::sig_atomic_t seenContinued = 0;
+std::sig_atomic_t seenGivenBack = 0;
+std::sig_atomic_t seenResized = 0;
+
+void Count(Shared& count) {
+  count = count == SIG_ATOMIC_MAX ? 0 : count + 1;
+}
 
 // Two copies: the main flow fills the one not in use and then publishes it,
 // so that a handler, which may interrupt it anywhere (a fault, too), always
@@ -41,10 +58,12 @@ struct SharedRestore {
   size_t length = 0;
 };
 SharedRestore sharedCopies[2];
-std::atomic<int> publishedCopy{0};
+Shared publishedCopy = 0;
 
-const SharedRestore& Shared() {
-  return sharedCopies[publishedCopy.load()];
+const SharedRestore& PublishedRestore() {
+  const int copy = publishedCopy;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  return sharedCopies[copy];
 }
 
 // The temporary file in the making, published the same way.
@@ -55,15 +74,14 @@ SharedPath temporaryCopies[2];
 std::atomic<int> publishedTemporary{0};
 
 void NoteEndingSignal(int signal) {
-  int none = 0;
-  pendingSignal.compare_exchange_strong(none, signal);
+  if (pendingSignal == 0) pendingSignal = signal;
 }
 
 void NoteResize(int) {
-  resized = true;
+  Count(resizedCount);
 }
 void NoteContinue(int) {
-  continued = true;
+  Count(continuedCount);
 }
 
 void WriteAllFromHandler(int fd, const char* bytes, size_t length) {
@@ -79,7 +97,7 @@ void WriteAllFromHandler(int fd, const char* bytes, size_t length) {
 // The terminal is given back only while the program holds it: from the
 // background, setting modes would stop the process with SIGTTOU instead.
 bool GiveBackShared() {
-  const SharedRestore& shared = Shared();
+  const SharedRestore& shared = PublishedRestore();
   if (shared.fd < 0 || tcgetpgrp(shared.fd) != getpgrp()) return false;
   WriteAllFromHandler(shared.fd, shared.bytes, shared.length);
   if (shared.restoreModes) tcsetattr(shared.fd, TCSANOW, &shared.modes);
@@ -100,8 +118,8 @@ void SuspendProcess(int) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);  // the process stops here until SIGCONT
   sigaction(SIGTSTP, &mine, nullptr);
-  givenBack = gaveBack;
-  continued = true;
+  if (gaveBack) Count(givenBackCount);
+  Count(continuedCount);
   errno = savedErrno;
 }
 
@@ -134,12 +152,19 @@ void UseAlternateStack() {
   sigaltstack(&stack, nullptr);
 }
 
+// Every handler installed here blocks all their signals while it runs.
+void BlockHandledSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (int signal : kEndingSignals) sigaddset(set, signal);
+  for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(set, signal);
+}
+
 void Install(int signal, void (*handler)(int), bool keepIgnored) {
   struct sigaction old {};
   if (keepIgnored && sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  BlockHandledSignals(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
@@ -156,7 +181,7 @@ void InstallSignalHandlers() {
 }
 
 int PendingSignal() {
-  return pendingSignal.load();
+  return pendingSignal;
 }
 
 void DieBySignal(int signal) {
@@ -174,14 +199,15 @@ void DieBySignal(int signal) {
 }
 
 void ShareSuspendRestore(const SuspendRestore& restore) {
-  const int next = 1 - publishedCopy.load();
+  const int next = 1 - publishedCopy;
   SharedRestore& copy = sharedCopies[next];
   copy.fd = restore.fd;
   copy.restoreModes = restore.restoreModes;
   copy.modes = restore.modes;
   copy.length = std::min(restore.bytes.size(), kSuspendRestoreBytes);
   if (copy.length > 0) std::memcpy(copy.bytes, restore.bytes.data(), copy.length);
-  publishedCopy.store(next);
+  std::atomic_signal_fence(std::memory_order_release);  // the copy whole before it is published
+  publishedCopy = next;
 }
 
 void ShareTemporaryFile(std::string_view path) {
@@ -202,14 +228,23 @@ void GiveTerminalBack() {
   GiveBackShared();
 }
 
+// A stop that comes between the two reads is counted as given back now and
+// as a plain continue next time: the terminal is taken again either way.
 bool TakeContinued(bool* terminalGivenBack) {
-  if (!continued.exchange(false)) return false;
-  *terminalGivenBack = givenBack.exchange(false);
+  const std::sig_atomic_t continued = continuedCount;
+  if (continued == seenContinued) return false;
+  seenContinued = continued;
+  const std::sig_atomic_t givenBack = givenBackCount;
+  *terminalGivenBack = givenBack != seenGivenBack;
+  seenGivenBack = givenBack;
   return true;
 }
 
 bool TakeResized() {
-  return resized.exchange(false);
+  const std::sig_atomic_t resized = resizedCount;
+  if (resized == seenResized) return false;
+  seenResized = resized;
+  return true;
 }
 
 // The terminal comes back as a fatal signal would give it back: without an

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -63,6 +65,33 @@ TEST(FatalSignals, GiveTheTerminalBackAndStillEndTheProcess) {
     EXPECT_NE(run.output.find(kRestoreBytes), std::string::npos) << run.output;
     EXPECT_TRUE(test_support::SameModes(run.before, run.after));
   }
+}
+
+// What the handlers note, read by the main flow: each resize and continue
+// taken once, however many came, and the first ending signal kept. In a
+// child, as the notes last for the process.
+TEST(SignalNotes, AreTakenOnceAndTheFirstEndingSignalIsKept) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallSignalHandlers();
+    bool givenBack = true;
+    int failed = 0;
+    failed |= TakeResized() || TakeContinued(&givenBack) || PendingSignal() != 0;
+    raise(SIGWINCH);
+    raise(SIGWINCH);
+    failed |= (!TakeResized() || TakeResized()) << 1;
+    raise(SIGCONT);
+    failed |= (!TakeContinued(&givenBack) || givenBack || TakeContinued(&givenBack)) << 2;
+    raise(SIGTERM);
+    raise(SIGINT);
+    failed |= (PendingSignal() != SIGTERM) << 3;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
 }
 
 }  // namespace
