@@ -2,11 +2,15 @@
 # Cross-builds KORVIDEN for another Debian architecture and runs its tests
 # under qemu-user:
 #   scripts/cross.sh ARCH            build-ARCH/, every test run emulated
-#   scripts/cross.sh ARCH package    build-ARCH/, then its Debian package
-#                                    (korviden_<version>_ARCH.deb in
-#                                    build-ARCH/package) and the package test
+#   scripts/cross.sh ARCH package    its Debian package, made from debian/
+#                                    by scripts/debian.sh in Debian's clean
+#                                    build root with the cross compiler
+#                                    installed there (build-debian/ARCH/
+#                                    korviden_<version>_ARCH.deb), then
+#                                    installed in a fresh root and run under
+#                                    qemu-user (tests/install/package.sh)
 # ARCH is arm64, armhf or s390x. Installs with apt-get what is missing (the
-# cross compiler, qemu-user, GoogleTest's sources, the package tools). A
+# cross compiler, qemu-user, GoogleTest's sources). A
 # build for this machine (build-ARCH/native) is made too: the target's
 # headers are compared with its headers. JOBS sets the number of parallel
 # jobs (default: every core).
@@ -37,8 +41,6 @@ package_for_command g++ g++
 package_for_command "$triplet-g++" "g++-$triplet"
 package_for_command "$qemu" qemu-user
 package_for_file /usr/src/googletest/CMakeLists.txt googletest
-package_for_command dpkg-shlibdeps dpkg-dev
-package_for_command file file
 package_for_command python3 python3
 package_for_command tmux tmux
 install_missing_packages
@@ -47,18 +49,20 @@ echo "== build for this machine to compare with"
 cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
 cmake --build "$build/native" -j "$jobs" --target korviden sample_bbs
 
+if [ "$what" = package ]; then
+  # The Debian package, made from debian/ in Debian's clean build root, by
+  # the cross compiler installed there (scripts/debian.sh), then installed
+  # in a fresh root and run under qemu-user on the demo BBS.
+  JOBS=$jobs bash scripts/debian.sh build "$arch"
+  bash scripts/debian.sh try "$arch" "$build/native/sample_bbs" "$qemu"
+  exit 0
+fi
+
 echo "== $arch build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
   -DKORVIDEN_NATIVE_TOOLS="$PWD/$build/native" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-if [ "$what" = package ]; then
-  echo "== $arch package"
-  (cd "$build" && cpack -G DEB -B "$PWD/package")
-  ls "$build"/package/*.deb
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^package$'
-else
-  echo "== $arch tests under $qemu"
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
-fi
+echo "== $arch tests under $qemu"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
