@@ -2,9 +2,9 @@
 # Builds everything and runs every test (unit, in-process runs, end-to-end
 # runs of the built program, the install tests, the manual page,
 # and the terminal tests when tmux is there; a test whose tool is missing is
-# reported as skipped). Tests are switched on here
-# whatever an earlier configuration of the build directory left (the demo
-# switches them off), and a run in which no test ran fails.
+# reported as skipped, and listed at the end with its reason). Tests are
+# switched on here whatever an earlier configuration of the build directory
+# left (the demo switches them off), and a run in which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/need.sh
@@ -19,4 +19,10 @@ want python3 python3 "the crash tests"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}"
+# The skipped tests are listed at the end with their reasons, which ctest
+# shows only with -V.
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" |
+  tee "$build/ctest.out" || status=$?
+bash scripts/skipped.sh "$build/ctest.out" "$build"
+exit $status

@@ -7,7 +7,8 @@
 # build of korviden and sample_bbs (build-windows/linux) is made too: the
 # Windows runs are compared with its runs.
 # With --release, once every test has passed, it makes the Windows zip,
-# build-windows/korviden-<version>-windows-x64.zip (cpack -G ZIP).
+# build-windows/korviden-<version>-windows-x64.zip (cpack -G ZIP), and
+# build-windows/SHA256SUMS beside it.
 # JOBS sets the number of parallel build jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,7 @@ package_for_command strace strace     # the scan held long
 package_for_command python3 python3
 package_for_command groff groff-base  # the zip's manual page as text
 package_for_command unzip unzip       # the zip's test
+package_for_command zip zip           # the zip, made again with the commit's times
 install_missing_packages
 
 echo "== Linux build to compare with"
@@ -61,5 +63,5 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 if [ $release = yes ]; then
   echo "== Windows zip"
   (cd "$build" && cpack -G ZIP >/dev/null)
-  ls "$build"/korviden-*-windows-*.zip
+  ls "$build"/korviden-*-windows-*.zip "$build/SHA256SUMS"
 fi

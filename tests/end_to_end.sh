@@ -145,10 +145,10 @@ cp "$bbs/PELLMORE.CFG" "$answers/-HELP.CFG"
 cp "$bbs/PELLMORE.CFG" "$answers/-VERSION.CFG"
 version=$(sed -n 's/^project(korviden VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
 {
-  sed -n '2,6p' <<<"$usage"  # after the title line
+  sed -n '3,6p' <<<"$usage"  # after the title line and the empty line
   echo
   echo "See korviden(1) for the configuration file and the messages."
-} >"$work/help.expected"
+} | sed 's/$/\r/' >"$work/help.expected"
 for word in --help --version; do
   start=$(date +%s%N)
   (cd "$answers" && KORVIDEN_DRIVE_C="$answers" timeout 5 "$korviden" "$word" </dev/null \
@@ -163,7 +163,7 @@ for word in --help --version; do
     check "--help is the usage text and the page" cmp -s "$work/out" "$work/help.expected"
   else
     check "--version is the title and the project version" \
-      [ "$(cat "$work/out")" = "KorVIDEN v2.03 (korviden $version)" ]
+      [ "$(cat "$work/out")" = "KorVIDEN v2.03 (korviden $version)"$'\r' ]
   fi
 done
 (cd "$answers" && KORVIDEN_DRIVE_C="$answers" "$korviden" --HELP -q </dev/null >/dev/null 2>&1)

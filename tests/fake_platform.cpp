@@ -11,86 +11,234 @@ namespace korviden {
 
 namespace {
 
-std::string ParentOf(const std::string& key) {
-  size_t slash = key.rfind('\\');
-  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+std::string LastComponent(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+DosError FaultOf(const std::map<std::string, DosError>& faults, const std::string& key) {
+  auto it = faults.find(key);
+  return it == faults.end() ? kNoError : it->second;
 }
 
 }  // namespace
 
-FakePlatform::FakePlatform() {
-  directories_.insert("");
-  // Room for what a run writes to standard error and for its trace, so
-  // that neither writing those lines nor giving the terminal back needs
-  // memory, as on a real platform.
-  stderr_.reserve(4096);
+// --- The tree under the name lookup --------------------------------------------
+
+struct InMemoryFiles::Handle {
+  InMemoryFiles* files;
+  std::string path;
+  std::string faultKey;  ///< taken at the open, so that a close needs no memory
+
+  static Handle* Of(SystemFile file) { return reinterpret_cast<Handle*>(file); }
+
+  static DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
+                           size_t* got) {
+    const Handle& handle = *Of(file);
+    *got = 0;
+    auto fault = handle.files->readFaults_.find(handle.faultKey);
+    if (fault != handle.files->readFaults_.end() && offset + length > fault->second.first) {
+      return fault->second.second;
+    }
+    auto stored = handle.files->stored_.find(handle.path);
+    if (stored == handle.files->stored_.end()) return kNoError;  // removed while open: empty
+    const std::string& bytes = stored->second;
+    if (offset >= bytes.size()) return kNoError;
+    *got = std::min<uint64_t>(length, bytes.size() - offset);
+    std::memcpy(into, bytes.data() + offset, *got);
+    return kNoError;
+  }
+
+  static DosError WriteAll(SystemFile file, std::string_view bytes) {
+    const Handle& handle = *Of(file);
+    std::string& stored = handle.files->stored_[handle.path];
+    auto fault = handle.files->writeFaults_.find(handle.faultKey);
+    if (fault != handle.files->writeFaults_.end() &&
+        stored.size() + bytes.size() > fault->second.first) {
+      const size_t limit = fault->second.first;
+      stored.append(bytes.substr(0, limit > stored.size() ? limit - stored.size() : 0));
+      return fault->second.second;
+    }
+    stored.append(bytes);
+    return kNoError;
+  }
+
+  static DosError Close(SystemFile file, FileAction) {
+    Handle* handle = Of(file);
+    const DosError fault = FaultOf(handle->files->closeFaults_, handle->faultKey);
+    delete handle;
+    return fault;
+  }
+};
+
+const FileCalls InMemoryFiles::kCalls{Handle::ReadSome, Handle::WriteAll, Handle::Close};
+
+InMemoryFiles::InMemoryFiles() {
+  // The current directory, and the root.
+  directories_[""] = nextIdentity_++;
+  directories_["\\"] = nextIdentity_++;
+  // Room for the trace, so that giving the terminal back needs no memory.
   trace_.reserve(4096);
 }
 
-DosError FakePlatform::KeyOf(std::string_view name, std::string* key) {
-  // Every drive is there: its names are held under "X:".
-  const DriveMap drives = [](char drive) { return std::optional<std::string>({drive, ':'}); };
+std::string InMemoryFiles::ParentOf(const std::string& path) {
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return "";
+  return path.substr(0, std::max<size_t>(separator, 1));
+}
+
+void InMemoryFiles::PutDirectory(const std::string& path) {
+  for (std::string at = path; !directories_.count(at); at = ParentOf(at)) {
+    directories_[at] = nextIdentity_++;
+    Changed(at);
+  }
+}
+
+void InMemoryFiles::PutFile(const std::string& path, std::string_view bytes) {
+  PutDirectory(ParentOf(path));
+  stored_[path] = std::string(bytes);
+  Changed(path);
+}
+
+void InMemoryFiles::Erase(const std::string& path) {
+  if (stored_.erase(path)) Changed(path);
+}
+
+DosError InMemoryFiles::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
+  *used = 0;
+  *path = parts.start == "." ? "" : parts.start == "/" ? "\\" : parts.start;
+  return kNoError;
+}
+
+std::string InMemoryFiles::Join(const std::string& directory, const std::string& name) const {
+  if (name.empty()) return directory;
+  if (directory.empty()) return name;
+  if (directory.back() == '\\' || directory.back() == '/') return directory + name;
+  const bool posixWay = directory.front() == '/' && directory.find('\\') == std::string::npos;
+  return directory + (posixWay ? "/" : "\\") + name;
+}
+
+DosError InMemoryFiles::LookAt(const std::string& path, EntryKind* kind) {
+  *kind = directories_.count(path) ? EntryKind::kDirectory
+          : stored_.count(path)    ? EntryKind::kOther
+                                   : EntryKind::kMissing;
+  return kNoError;
+}
+
+DosError InMemoryFiles::Stamp(const std::string& directory, DirectoryStamp* stamp,
+                              EntryKind* kind) {
+  if (DosError error = LookAt(directory, kind)) return error;
+  if (*kind != EntryKind::kDirectory) return kNoError;
+  *stamp = DirectoryStamp{0, directories_[directory], static_cast<int64_t>(changes_[directory]), 0};
+  return kNoError;
+}
+
+DosError InMemoryFiles::List(const std::string& directory, std::vector<std::string>* names) {
+  names->clear();
+  for (const auto& [path, bytes] : stored_) {
+    if (ParentOf(path) == directory) names->push_back(LastComponent(path));
+  }
+  for (const auto& [path, identity] : directories_) {
+    if (path != directory && ParentOf(path) == directory) names->push_back(LastComponent(path));
+  }
+  return kNoError;
+}
+
+DosError InMemoryFiles::OpenToRead(const std::string& path, SystemFile* file) {
+  trace_.push_back("open " + path);
+  const std::string key = AsciiUpper(path);
+  if (DosError fault = FaultOf(openFaults_, key)) return fault;
+  if (directories_.count(path)) return kAccessDenied;
+  if (!stored_.count(path)) return kNoSuchEntry;
+  *file = reinterpret_cast<SystemFile>(new Handle{this, path, key});
+  return kNoError;
+}
+
+DosError InMemoryFiles::Remove(const std::string& path) {
+  if (DosError fault = FaultOf(deleteFaults_, AsciiUpper(path))) return fault;
+  if (directories_.count(path)) return kAccessDenied;
+  if (!stored_.count(path)) return kNoSuchEntry;
+  Erase(path);
+  return kNoError;
+}
+
+DosError InMemoryFiles::CreateNew(const std::string& path, SystemFile* file) {
+  const std::string key = AsciiUpper(path);
+  if (DosError fault = FaultOf(openFaults_, key)) return fault;
+  if (!directories_.count(ParentOf(path))) return kPathNotFound;
+  if (directories_.count(path)) return kAccessDenied;
+  std::string& bytes = stored_[path];
+  bytes.clear();
+  Changed(path);
+  *file = reinterpret_cast<SystemFile>(new Handle{this, path, key});
+  return kNoError;
+}
+
+// --- The platform ----------------------------------------------------------------
+
+FakePlatform::FakePlatform()
+    : SystemPlatform(
+          *this, kCalls, [this](char drive) { return DriveDirectory(drive, /*anyDrive=*/false); },
+          /*writeBuffer=*/0) {
+  // Room for what a run writes to standard error, so that writing those
+  // lines needs no memory, as on a real platform.
+  stderr_.reserve(4096);
+}
+
+FakePlatform::~FakePlatform() {
+  CloseAllFiles();
+}
+
+// A drive is the directory of its variable, else the in-memory drive, which
+// the program finds only once something was put on it.
+std::optional<std::string> FakePlatform::DriveDirectory(char drive, bool anyDrive) const {
+  auto mapped = environment_.find(std::string("KORVIDEN_DRIVE_") + drive);
+  if (mapped != environment_.end() && !mapped->second.empty()) return mapped->second;
+  const std::string own{drive, ':'};
+  if (anyDrive || directories_.count(own)) return own;
+  return std::nullopt;
+}
+
+std::string FakePlatform::SetUpPath(std::string_view name, bool directory) const {
   DosNameParts parts;
-  key->clear();
-  if (DosError error = SplitDosName(name, drives, &parts)) return error;
-  if (parts.start != ".") *key = parts.start == "/" ? "" : parts.start;
-  for (const std::string& component : parts.components) {
-    if (parts.start != "." || !key->empty()) key->push_back('\\');
-    key->append(AsciiUpper(component));
-  }
-  return kNoError;
-}
-
-std::string FakePlatform::StoredKey(std::string_view name) {
-  std::string key;
-  KeyOf(name, &key);
-  return key;
-}
-
-// Directory components first as given, then without an empty extension
-// ("BBS." is BBS); the last component so too when opening to read.
-DosError FakePlatform::Find(std::string_view name, NameUse use, std::string* key) const {
-  std::string given;
-  if (DosError error = KeyOf(name, &given)) return error;
-  key->clear();
-  size_t begin = 0;
-  while (begin <= given.size()) {
-    size_t end = given.find('\\', begin);
-    if (end == std::string::npos) end = given.size();
-    const bool last = end == given.size();
-    const std::string component = given.substr(begin, end - begin);
-    std::string exact = *key;
-    if (begin > 0) exact.push_back('\\');
-    exact += component;
-    const std::optional<std::string> bare = WithoutEmptyExtension(component);
-    const bool there =
-        last ? files_.count(exact) || DirectoryExists(exact) : DirectoryExists(exact);
-    if (!there && bare && (!last || use == NameUse::kOpeningToRead)) {
-      std::string without = exact.substr(0, exact.size() - component.size()) + *bare;
-      if (last ? files_.count(without) != 0 : DirectoryExists(without)) exact = std::move(without);
+  const DriveMap anyDrive = [this](char drive) { return DriveDirectory(drive, true); };
+  if (SplitDosName(name, anyDrive, &parts)) return std::string(name);
+  std::string path = parts.start == "." ? "" : parts.start == "/" ? "\\" : parts.start;
+  if (parts.components.empty()) return path;
+  // What is there in any case, else the name as given.
+  auto inAnyCase = [&path](const auto& entries, const std::string& component) {
+    const std::string exact = component;
+    for (const auto& entry : entries) {
+      const std::string& candidate = entry.first;
+      if (ParentOf(candidate) == path && AsciiUpper(LastComponent(candidate)) == AsciiUpper(exact))
+        return LastComponent(candidate);
     }
-    *key = std::move(exact);
-    begin = end + 1;
+    return exact;
+  };
+  for (size_t i = 0; i + 1 < parts.components.size(); ++i) {
+    path = Join(path, inAnyCase(directories_, parts.components[i]));
   }
-  return kNoError;
+  const std::string& last = parts.components.back();
+  return Join(path, directory ? inAnyCase(directories_, last) : inAnyCase(stored_, last));
+}
+
+std::string FakePlatform::FaultKey(std::string_view name) const {
+  return AsciiUpper(SetUpPath(name));
 }
 
 void FakePlatform::AddDirectory(std::string_view name) {
-  std::string key = StoredKey(name);
-  while (!key.empty() && !directories_.count(key)) {
-    directories_.insert(key);
-    key = ParentOf(key);
-  }
+  PutDirectory(SetUpPath(name, /*directory=*/true));
 }
 
 void FakePlatform::AddFile(std::string_view name, std::string_view bytes) {
-  std::string key = StoredKey(name);
-  AddDirectory(ParentOf(key));
-  files_[key] = StoredFile{std::string(name), std::string(bytes)};
+  const std::string path = SetUpPath(name);
+  const std::string given = Join(ParentOf(path), LastComponent(std::string(name)));
+  if (path != given) Erase(path);  // in another case: the name as given replaces it
+  PutFile(stored_.count(path) ? path : given, bytes);
 }
 
 void FakePlatform::RemoveFile(std::string_view name) {
-  files_.erase(StoredKey(name));
+  Erase(SetUpPath(name));
 }
 
 void FakePlatform::SetEnvironment(std::string_view name, std::string_view value) {
@@ -106,35 +254,38 @@ void FakePlatform::SendSignal(uint64_t atMs, int signal) {
 }
 
 void FakePlatform::FailOpen(std::string_view name, DosError error) {
-  openFaults_[StoredKey(name)] = error;
+  openFaults_[FaultKey(name)] = error;
 }
 void FakePlatform::FailReadAt(std::string_view name, uint64_t offset, DosError error) {
-  readFaults_[StoredKey(name)] = {offset, error};
+  readFaults_[FaultKey(name)] = {offset, error};
 }
 void FakePlatform::FailWriteBeyond(std::string_view name, size_t limit, DosError error) {
-  writeFaults_[StoredKey(name)] = {limit, error};
+  writeFaults_[FaultKey(name)] = {limit, error};
 }
 void FakePlatform::FailClose(std::string_view name, DosError error) {
-  closeFaults_[StoredKey(name)] = error;
+  closeFaults_[FaultKey(name)] = error;
 }
 void FakePlatform::FailDelete(std::string_view name, DosError error) {
-  deleteFaults_[StoredKey(name)] = error;
+  deleteFaults_[FaultKey(name)] = error;
 }
 
 bool FakePlatform::FileExists(std::string_view name) const {
-  return files_.count(StoredKey(name)) != 0;
+  return stored_.count(SetUpPath(name)) != 0;
 }
 
 std::string FakePlatform::FileBytes(std::string_view name) const {
-  auto it = files_.find(StoredKey(name));
-  return it == files_.end() ? std::string() : it->second.bytes;
+  auto it = stored_.find(SetUpPath(name));
+  return it == stored_.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> FakePlatform::FileNames() const {
   std::vector<std::string> names;
-  for (const auto& [key, file] : files_) names.push_back(file.name);
-  std::sort(names.begin(), names.end());
+  for (const auto& [path, bytes] : stored_) names.push_back(path);
   return names;
+}
+
+size_t FakePlatform::OpenFileCount() const {
+  return Files().OpenCount();
 }
 
 std::optional<std::string> FakePlatform::GetEnvironment(std::string_view name) {
@@ -143,121 +294,31 @@ std::optional<std::string> FakePlatform::GetEnvironment(std::string_view name) {
   return it->second;
 }
 
-DosError FakePlatform::Fault(const std::map<std::string, DosError>& faults,
-                             const std::string& key) const {
-  auto it = faults.find(key);
-  return it == faults.end() ? kNoError : it->second;
-}
-
-bool FakePlatform::DirectoryExists(const std::string& key) const {
-  return directories_.count(key) != 0;
-}
-
-DosError FakePlatform::OpenRead(std::string_view name, FileId* file) {
-  std::string key;
-  const DosError error = Find(name, NameUse::kOpeningToRead, &key);
-  trace_.push_back("open " + key);
-  if (error) return AsOpenToReadError(error);
-  if (DosError e = Fault(openFaults_, key)) return e;
-  if (DirectoryExists(key)) return kAccessDenied;
-  if (!files_.count(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
-  *file = nextId_++;
-  open_[*file] = OpenFile{key, false};
-  return kNoError;
+MemoryFigures FakePlatform::MeasureMemoryNow() {
+  MemoryFigures figures;
+  figures.available = freeMemory_;
+  return figures;
 }
 
 DosError FakePlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
                               size_t* got) {
-  *got = 0;
-  auto it = open_.find(file);
-  if (it == open_.end() || it->second.writing) return kAccessDenied;
-  trace_.push_back("read " + it->second.key + " " + std::to_string(offset));
-  now_ += readDelay_;
-  auto fault = readFaults_.find(it->second.key);
-  if (fault != readFaults_.end() && offset + length > fault->second.first) {
-    return fault->second.second;
+  SystemFile opened = 0;
+  if (Files().SystemFileOf(file, &opened)) {
+    trace_.push_back("read " + Handle::Of(opened)->path + " " + std::to_string(offset));
+    now_ += readDelay_;
   }
-  auto stored = files_.find(it->second.key);
-  if (stored == files_.end()) return kNoError;  // removed while open: reads as empty
-  const std::string& bytes = stored->second.bytes;
-  if (offset >= bytes.size()) return kNoError;
-  size_t n = std::min<uint64_t>(length, bytes.size() - offset);
-  std::memcpy(buffer, bytes.data() + offset, n);
-  *got = n;
-  return kNoError;
+  return SystemPlatform::ReadAt(file, offset, buffer, length, got);
 }
 
 DosError FakePlatform::CreateReplacing(std::string_view name, FileId* file) {
-  std::string key;
-  if (DosError error = Find(name, NameUse::kChanging, &key)) return error;
-  if (DosError e = Fault(openFaults_, key)) return e;
-  if (!DirectoryExists(ParentOf(key))) return kPathNotFound;
-  if (DirectoryExists(key)) return kAccessDenied;
-  files_[key] = StoredFile{std::string(name), std::string()};
-  *file = nextId_++;
-  open_[*file] = OpenFile{key, true};
-  log_.push_back("create " + std::string(name));
-  return kNoError;
-}
-
-DosError FakePlatform::Write(FileId file, std::string_view bytes) {
-  auto it = open_.find(file);
-  if (it == open_.end() || !it->second.writing) return kAccessDenied;
-  std::string& stored = files_[it->second.key].bytes;
-  auto fault = writeFaults_.find(it->second.key);
-  if (fault != writeFaults_.end() && stored.size() + bytes.size() > fault->second.first) {
-    size_t room = fault->second.first > stored.size() ? fault->second.first - stored.size() : 0;
-    stored.append(bytes.substr(0, room));
-    return fault->second.second;
-  }
-  stored.append(bytes);
-  return kNoError;
-}
-
-// Needs no memory, as a real close does not: a run that ends for want of
-// memory still closes its files.
-DosError FakePlatform::Close(FileId file) {
-  auto it = open_.find(file);
-  if (it == open_.end()) return kNoError;
-  const DosError fault = Fault(closeFaults_, it->second.key);
-  open_.erase(it);
-  return fault;
-}
-
-void FakePlatform::CloseAllFiles() {
-  open_.clear();
+  const DosError error = SystemPlatform::CreateReplacing(name, file);
+  if (!error) log_.push_back("create " + std::string(name));
+  return error;
 }
 
 DosError FakePlatform::Delete(std::string_view name) {
-  std::string key;
-  const DosError error = Find(name, NameUse::kChanging, &key);
   log_.push_back("delete " + std::string(name));
-  if (error) return error;
-  if (DosError e = Fault(deleteFaults_, key)) return e;
-  if (DirectoryExists(key)) return kAccessDenied;
-  if (!files_.erase(key)) return DirectoryExists(ParentOf(key)) ? kFileNotFound : kPathNotFound;
-  return kNoError;
-}
-
-NameLocation FakePlatform::Locate(std::string_view name) {
-  NameLocation location;
-  location.path = StoredKey(name);
-  if (location.path.size() < 2 || location.path[1] != ':') return location;
-  const char drive = location.path[0];
-  if (auto mapped = GetEnvironment(std::string("KORVIDEN_DRIVE_") + drive)) {
-    std::string rest = location.path.substr(2);
-    if (!rest.empty() && rest.front() == '\\') rest.erase(0, 1);
-    std::replace(rest.begin(), rest.end(), '\\', '/');
-    location.path = *mapped + "/" + rest;
-    return location;
-  }
-  const std::string prefix = location.path.substr(0, 2);
-  auto onDrive = [&prefix](const std::string& key) { return key.starts_with(prefix); };
-  const bool used = std::any_of(files_.begin(), files_.end(),
-                                [&](const auto& entry) { return onDrive(entry.first); }) ||
-                    std::any_of(directories_.begin(), directories_.end(), onDrive);
-  if (!used) location.unmappedDrive = drive;
-  return location;
+  return SystemPlatform::Delete(name);
 }
 
 std::string FakePlatform::DescribeError(DosError error) {
@@ -329,7 +390,7 @@ void FakePlatform::RestoreTerminal() {
 
 // The signal stays pending, as it would for a process that really dies: an
 // ending that catches whatever is thrown still sees it.
-void FakePlatform::DieBySignal(int signal) {
+void FakePlatform::EndBySignal(int signal) {
   throw FakeSignalDeath{signal};
 }
 

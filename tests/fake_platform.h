@@ -1,10 +1,18 @@
 // The in-memory twin of the platform, for running modules and the whole
-// program inside a test: files held in memory under DOS names, found by the
-// grammar the real platforms use (dos_path.h) with its empty-extension
-// rule, a directory under a file's name refused as there, a simulated
-// clock that moves only when told (or on sleeping), keys that arrive at
-// given times, captured standard output and error, the last screen image
-// shown, a given free-memory figure, and faults injected on purpose.
+// program inside a test. Its files sit on the same core as the real
+// platforms' (system_platform.h): DOS names found by the one name lookup,
+// open files in the one FileTable (which hands every write on at once, so
+// that a test sees a file grow line by line and a write fault at the write
+// that meets it), over an in-memory tree of directories
+// and files that keeps the case of each name as given, as a POSIX file
+// system does; drives map to directories by KORVIDEN_DRIVE_X of its own
+// environment, else to the in-memory drive "X:", which is there once
+// something was put on it. Faults are injected by wrapping those calls.
+//
+// What is its own: a simulated clock that moves only when told (or on
+// sleeping), keys that arrive at given times, signals that arrive at given
+// times, captured standard output and error, the last screen image shown,
+// and a given free-memory figure.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/name_lookup.h"
 #include "platform/platform.h"
+#include "platform/system_platform.h"
 
 namespace korviden {
 
@@ -25,11 +35,54 @@ struct FakeSignalDeath {
   int signal;
 };
 
-class FakePlatform : public Platform {
+/// The in-memory tree under the name lookup; FakePlatform's files.
+class InMemoryFiles : public NameCalls {
+ public:
+  InMemoryFiles();
+
+  DosError StartPath(const DosNameParts& parts, std::string* path, size_t* used) override;
+  /// "\" below a drive and the root, "/" below a directory mapped the POSIX
+  /// way ("/srv/bbs"), as on Linux.
+  std::string Join(const std::string& directory, const std::string& name) const override;
+  std::string Shown(const std::string& path) override { return path; }
+  DosError LookAt(const std::string& path, EntryKind* kind) override;
+  int MissingDirectoryCause() const override { return 0; }
+  bool FindsAnyCase() const override { return false; }
+  DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
+  DosError List(const std::string& directory, std::vector<std::string>* names) override;
+  DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError Remove(const std::string& path) override;
+  DosError CreateNew(const std::string& path, SystemFile* file) override;
+
+ protected:
+  struct Handle;
+  static const FileCalls kCalls;
+
+  void PutDirectory(const std::string& path);
+  void PutFile(const std::string& path, std::string_view bytes);
+  void Erase(const std::string& path);
+  void Changed(const std::string& directory) { ++changes_[ParentOf(directory)]; }
+  static std::string ParentOf(const std::string& path);
+
+  std::map<std::string, std::string> stored_;    ///< bytes by path
+  std::map<std::string, uint64_t> directories_;  ///< identity by path
+  std::map<std::string, uint64_t> changes_;      ///< changes by directory
+  uint64_t nextIdentity_ = 1;
+  // Faults, by path in upper case.
+  std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_;
+  std::map<std::string, std::pair<uint64_t, DosError>> readFaults_;
+  std::map<std::string, std::pair<size_t, DosError>> writeFaults_;
+  std::vector<std::string> trace_;
+};
+
+class FakePlatform : private InMemoryFiles, public SystemPlatform {
  public:
   FakePlatform();
+  ~FakePlatform() override;
 
   // --- Set-up --------------------------------------------------------------
+  // Names are DOS names. Set-up finds what is there in any case, and puts
+  // what is not under the name as given.
   /// Puts a file (its directories come with it).
   void AddFile(std::string_view name, std::string_view bytes);
   void AddDirectory(std::string_view name);
@@ -49,10 +102,12 @@ class FakePlatform : public Platform {
   void SendSignal(uint64_t atMs, int signal);
 
   // Faults. Names are DOS names as the program uses them.
+  /// Opening `name` (for reading or to create it) fails with `error`.
   void FailOpen(std::string_view name, DosError error);
   /// Reads of `name` at or beyond `offset` fail with `error`.
   void FailReadAt(std::string_view name, uint64_t offset, DosError error);
-  /// Writes to `name` fail with `error` once the file would exceed `limit` bytes.
+  /// Writes to `name` fail with `error` once the file would exceed `limit`
+  /// bytes; what fits is kept.
   void FailWriteBeyond(std::string_view name, size_t limit, DosError error);
   void FailClose(std::string_view name, DosError error);
   void FailDelete(std::string_view name, DosError error);
@@ -62,7 +117,7 @@ class FakePlatform : public Platform {
   // --- Inspection ----------------------------------------------------------
   bool FileExists(std::string_view name) const;
   std::string FileBytes(std::string_view name) const;
-  /// Names of all files as they were created, in name order.
+  /// The paths of all files, as spelled in the tree, in order.
   std::vector<std::string> FileNames() const;
   const std::string& Stdout() const { return stdout_; }
   const std::string& Stderr() const { return stderr_; }
@@ -70,12 +125,12 @@ class FakePlatform : public Platform {
   const ScreenImage& LastPresented() const { return shown_; }
   int PresentCount() const { return presentCount_; }
   /// Files currently open.
-  size_t OpenFileCount() const { return open_.size(); }
+  size_t OpenFileCount() const;
   /// Every time a file was opened for writing or deleted, in order.
   const std::vector<std::string>& Log() const { return log_; }
-  /// In order: "open <key>" and "read <key> <offset>" for every open for
-  /// reading and every read, "frame" for every image presented, "restore",
-  /// and "stdout <bytes>" for every write to standard output.
+  /// In order: "open <path>" and "read <path> <offset>" for every open for
+  /// reading of a path and every read, "frame" for every image presented,
+  /// "restore", and "stdout <bytes>" for every write to standard output.
   const std::vector<std::string>& Trace() const { return trace_; }
   uint64_t Now() const { return now_; }
   int RestoreCount() const { return restoreCount_; }
@@ -86,18 +141,9 @@ class FakePlatform : public Platform {
 
   // --- Platform ------------------------------------------------------------
   std::optional<std::string> GetEnvironment(std::string_view name) override;
-  int64_t FreeMemory() override { return freeMemory_; }
-  DosError OpenRead(std::string_view name, FileId* file) override;
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
   DosError CreateReplacing(std::string_view name, FileId* file) override;
-  DosError Write(FileId file, std::string_view bytes) override;
-  DosError Close(FileId file) override;
-  void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
-  /// The normalized name; with SetEnvironment("KORVIDEN_DRIVE_X", dir) a
-  /// drive's names become paths under dir with "/" separators, as on Linux.
-  /// A drive neither mapped so nor holding files is unmapped.
-  NameLocation Locate(std::string_view name) override;
   /// "system error <cause>", or empty without a cause.
   std::string DescribeError(DosError error) override;
   uint64_t MonotonicMs() override;
@@ -112,42 +158,27 @@ class FakePlatform : public Platform {
   void PresentScreen(const ScreenImage& image) override;
   void RestoreTerminal() override;
   int PendingSignal() override;
-  [[noreturn]] void DieBySignal(int signal) override;
+
+ protected:
+  /// Never called: the keyboard, the screen and sleeping are simulated.
+  std::unique_ptr<TextDevice> OpenTextDevice() override { return nullptr; }
+  void WaitAtMost(uint64_t) override {}
+  MemoryFigures MeasureMemoryNow() override;
+  [[noreturn]] void EndBySignal(int signal) override;
 
  private:
-  /// How a name is being used: an open for reading finds "MYLIST." as
-  /// MYLIST, as the real platforms do; creating and deleting take it as given.
-  enum class NameUse { kOpeningToRead, kChanging };
-  struct StoredFile {
-    std::string name;  // as created
-    std::string bytes;
-  };
-  struct OpenFile {
-    std::string key;
-    bool writing = false;
-  };
   struct TypedKey {
     uint64_t at;
     Key key;
   };
 
-  /// The key under which a DOS name is stored, taken apart by the DOS-name
-  /// grammar: "C:" or nothing, then "\" and each component in upper case.
-  static DosError KeyOf(std::string_view name, std::string* key);
-  static std::string StoredKey(std::string_view name);
-  /// The key of a name as an operation finds it among the files held.
-  DosError Find(std::string_view name, NameUse use, std::string* key) const;
-  DosError Fault(const std::map<std::string, DosError>& faults, const std::string& key) const;
-  bool DirectoryExists(const std::string& key) const;
+  std::optional<std::string> DriveDirectory(char drive, bool anyDrive) const;
+  /// The path a set-up name stands for: what is there in any case (a
+  /// directory, or else a file, for the last component), else the name as given.
+  std::string SetUpPath(std::string_view name, bool directory = false) const;
+  std::string FaultKey(std::string_view name) const;
 
-  std::map<std::string, StoredFile> files_;
-  std::set<std::string> directories_;
   std::map<std::string, std::string> environment_;
-  std::map<FileId, OpenFile> open_;
-  FileId nextId_ = 1;
-  std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_;
-  std::map<std::string, std::pair<uint64_t, DosError>> readFaults_;
-  std::map<std::string, std::pair<size_t, DosError>> writeFaults_;
   std::function<void(FakePlatform&)> clockHook_;
 
   int64_t freeMemory_ = 64 * 1024 * 1024;
@@ -165,7 +196,6 @@ class FakePlatform : public Platform {
   bool keepFrames_ = false;
   std::vector<std::pair<uint64_t, ScreenImage>> frames_;
   std::vector<std::string> log_;
-  std::vector<std::string> trace_;
   int restoreCount_ = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/dos_path.h"
 
-#include <cstdlib>
-
 #include "platform/ascii.h"
 
 namespace korviden {
@@ -32,24 +30,8 @@ void AddComponent(std::string_view component, bool mayClimbAboveStart, DosNamePa
 
 }  // namespace
 
-DriveMap EnvironmentDrives() {
-  return [](char drive) -> std::optional<std::string> {
-    const std::string variable = std::string("KORVIDEN_DRIVE_") + drive;
-    const char* value = std::getenv(variable.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
-
 char DriveLetterOf(std::string_view name) {
   return name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':' ? AsciiUpper(name[0]) : 0;
-}
-
-std::string JoinHostPath(const std::string& directory, const std::string& name) {
-  if (name.empty()) return directory;
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
 }
 
 std::optional<std::string> WithoutEmptyExtension(std::string_view component) {

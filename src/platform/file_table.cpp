@@ -2,14 +2,6 @@
 
 namespace korviden {
 
-namespace {
-
-// A header file is 1296 bytes: one buffer holds it whole, so it reaches the
-// system in one write at Close.
-constexpr size_t kWriteBufferBytes = 4096;
-
-}  // namespace
-
 FileId FileTable::Add(SystemFile file, bool writing) {
   const FileId id = nextId_++;
   files_[id] = OpenFile{file, writing, {}};
@@ -46,12 +38,12 @@ DosError FileTable::Write(FileId file, std::string_view bytes) {
   auto it = files_.find(file);
   if (it == files_.end() || !it->second.writing) return kAccessDenied;
   OpenFile& entry = it->second;
-  if (entry.pending.size() + bytes.size() <= kWriteBufferBytes) {
+  if (entry.pending.size() + bytes.size() <= bufferBytes_) {
     entry.pending.append(bytes);
     return kNoError;
   }
   if (DosError error = FlushPending(&entry)) return error;
-  if (bytes.size() < kWriteBufferBytes) {
+  if (bytes.size() < bufferBytes_) {
     entry.pending.assign(bytes);
     return kNoError;
   }

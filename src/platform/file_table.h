@@ -3,7 +3,9 @@
 // one open file (a descriptor, a handle).
 //
 // Written bytes are gathered per file and reach the system at the latest
-// when the file is closed; a small file reaches it in one write. A read
+// when the file is closed; a small file reaches it in one write (the
+// in-memory platform asks for no gathering, so that a test sees each write
+// arrive). A read
 // goes on until it has every byte asked for or meets the end of the file.
 // Ids are never reused, so a second close of an id does nothing.
 #pragma once
@@ -34,7 +36,13 @@ struct FileCalls {
 
 class FileTable {
  public:
-  explicit FileTable(FileCalls calls) : calls_(calls) {}
+  /// A header file is 1296 bytes: one buffer holds it whole, so it reaches
+  /// the system in one write at Close.
+  static constexpr size_t kWriteBufferBytes = 4096;
+
+  /// `bufferBytes` 0 hands every write to the system at once.
+  explicit FileTable(FileCalls calls, size_t bufferBytes = kWriteBufferBytes)
+      : calls_(calls), bufferBytes_(bufferBytes) {}
   ~FileTable() { CloseAll(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -50,6 +58,16 @@ class FileTable {
   /// Closes every file still open, keeping what was written, ignoring errors.
   void CloseAll();
 
+  /// How many files are open.
+  size_t OpenCount() const { return files_.size(); }
+  /// The system's file behind an open id; false for an id not open.
+  bool SystemFileOf(FileId file, SystemFile* system) const {
+    auto it = files_.find(file);
+    if (it == files_.end()) return false;
+    *system = it->second.file;
+    return true;
+  }
+
  private:
   struct OpenFile {
     SystemFile file = 0;
@@ -60,6 +78,7 @@ class FileTable {
   DosError FlushPending(OpenFile* entry);
 
   FileCalls calls_;
+  size_t bufferBytes_;
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;
 };

@@ -23,4 +23,8 @@ inline constexpr std::string_view kMakerContact = "README.md tells the rest";
 /// The version of this build (the package's version), shown by --version.
 inline constexpr std::string_view kProgramVersion = KORVIDEN_BUILD_VERSION;
 
+/// Where this build's manual is, named by --help: "korviden(1)", or on
+/// Windows the text file beside the program.
+inline constexpr std::string_view kManualName = KORVIDEN_MANUAL_NAME;
+
 }  // namespace korviden

@@ -4,10 +4,17 @@
 // Platform: files named the DOS way, the environment, the free-memory figure,
 // a monotonic clock and sleeping, the keyboard, standard output and the text
 // screen. Each system has its own (posix/posix_platform.h,
-// win32/win32_platform.h), built on the portable core beside this header
-// (file_table.h, system_platform.h, file_errors.h, dos_path.h); tests use an
-// in-memory twin on the same core (tests/fake_platform.h), held to the real
-// ones by one contract suite (platform_contract_test.cpp). No other code
+// win32/win32_platform.h) on one portable core (system_platform.h): the DOS
+// name lookup (name_lookup.h, over dos_path.h), the open files and their
+// buffering (file_table.h), the error policy (file_errors.h), the
+// free-memory figure (memory.h) and the file cleanup before an ending by a
+// signal are written there once, and a system gives only its primitives.
+// Tests use an in-memory twin on the same core (tests/fake_platform.h),
+// held to the real ones by one contract suite (platform_contract_test.cpp).
+// What the twin does not take from the core: its clock, sleeping, keyboard,
+// screen and signals are simulated (the core's text device and sleeping in
+// steps are not used), and its files take every write at once instead of
+// gathering them, so that a test sees each write arrive. No other code
 // calls the operating system.
 #pragma once
 
@@ -59,6 +66,7 @@ inline constexpr DosError kDirectoryNotRead{-1};
 /// where to look.
 struct NameLocation {
   std::string path;        ///< the host path the name stands for, as far as it resolves
+  std::string directory;   ///< the host path of the directory it lies in
   char unmappedDrive = 0;  ///< the drive letter, when the name's drive maps to no directory
 };
 

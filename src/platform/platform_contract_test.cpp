@@ -254,12 +254,15 @@ TEST_P(PlatformContract, CreatesAndDeletesFilesByDosName) {
       {"create unmapped", [&] { return WriteWhole("Q:\\1.HDR", "x"); }, kPathNotFound},
       {"create a directory's name", [&] { return WriteWhole("D:\\5.HDR", "x"); }, {kAccessDenied}},
       {"delete a directory", [&] { return platform().Delete("D:\\5.HDR"); }, {kAccessDenied}},
-      // POSIX names differ by case: a directory of the name in another case
-      // is another entry, and stays beside the file.
+      // POSIX names differ by case, and so do those in memory: a directory
+      // of the name in another case is another entry, and stays beside the
+      // file.
       {"create a directory's name in another case",
        [&] { return WriteWhole("D:\\5.hdr", "x"); },
-       {kAccessDenied, kNoError}},
-      {"delete it", [&] { return platform().Delete("D:\\5.hdr"); }, {kAccessDenied, kNoError}},
+       {kAccessDenied, kNoError, kNoError}},
+      {"delete it",
+       [&] { return platform().Delete("D:\\5.hdr"); },
+       {kAccessDenied, kNoError, kNoError}},
       {"create NUL in the name", [&] { return WriteWhole(std::string("D:\\1\0.HDR", 9), "x"); },
        kBadFileName},
       {"delete SUB\\X.HDR", [&] { return platform().Delete("D:\\SUB\\X.HDR"); }, kNoError},

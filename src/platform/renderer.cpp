@@ -269,10 +269,15 @@ bool NamesUtf8(std::string_view locale) {
 
 }  // namespace
 
+bool AsksForNoColour(std::string_view noColor) {
+  return !noColor.empty();
+}
+
 TerminalTraits TraitsOf(const TerminalEnvironment& environment) {
   TerminalTraits traits;
   traits.canPaint = !environment.term.empty() && environment.term != "dumb";
-  traits.monochrome = !environment.noColor.empty() || NamesMonochromeTerminal(environment.term);
+  traits.monochrome =
+      AsksForNoColour(environment.noColor) || NamesMonochromeTerminal(environment.term);
   std::string_view locale = environment.lcAll;
   if (locale.empty()) locale = environment.lcCtype;
   if (locale.empty()) locale = environment.lang;

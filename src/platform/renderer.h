@@ -82,6 +82,10 @@ struct TerminalEnvironment {
   std::string_view lang;
 };
 
+/// NO_COLOR asks every program for no colour when it is set to anything
+/// but the empty text (given here as it is set, empty when unset).
+bool AsksForNoColour(std::string_view noColor);
+
 /// Monochrome terminals: TERM ending in "-mono" or "-m", and the VT52,
 /// VT100, VT102 and VT220 ("vt100" and so on), which show no colour.
 TerminalTraits TraitsOf(const TerminalEnvironment& environment);

@@ -1,6 +1,9 @@
 #include "platform/system_platform.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "platform/file_errors.h"
 
 namespace korviden {
 
@@ -11,6 +14,142 @@ namespace {
 constexpr uint64_t kLongestSleepMs = 100;
 
 }  // namespace
+
+SystemPlatform::SystemPlatform(NameCalls& calls, FileCalls files, DriveMap drives,
+                               size_t writeBuffer)
+    : calls_(calls), names_(calls, std::move(drives)), files_(files, writeBuffer) {}
+
+SystemPlatform::~SystemPlatform() {
+  files_.CloseAll();
+}
+
+int64_t SystemPlatform::FreeMemory() {
+  return FreeMemoryFrom(MeasureMemoryNow());
+}
+
+// --- Files -------------------------------------------------------------------
+
+DosError SystemPlatform::CaseVariants(const HostName& file, NameUse use,
+                                      std::vector<std::string>* variants) {
+  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
+      operation_ - lookOperation_ == 1) {
+    return names_.CaseVariants(file, variants, NameLookup::Look::kAsLastLookedAt);
+  }
+  lookOperation_ = operation_;
+  lookDirectory_ = file.directory;
+  return names_.CaseVariants(file, variants);
+}
+
+DosError SystemPlatform::OpenRead(std::string_view name, FileId* file) {
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return AsOpenToReadError(error);
+  // An open that had to look for other spellings lends its look to a
+  // change of names right after it.
+  const int looks = names_.DirectoryLooks();
+  SystemFile opened = 0;
+  const DosError error = names_.OpenExisting(host, &opened);
+  if (names_.DirectoryLooks() != looks) {
+    lookOperation_ = operation_;
+    lookDirectory_ = host.directory;
+  }
+  if (error) return error;
+  *file = files_.Add(opened, false);
+  return kNoError;
+}
+
+DosError SystemPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
+                                size_t* got) {
+  BeginFileOperation();
+  return files_.ReadAt(file, offset, buffer, length, got);
+}
+
+DosError SystemPlatform::RemoveSpelling(const std::string& directory, const std::string& name,
+                                        Removal* removal) {
+  const std::string path = calls_.Join(directory, name);
+  const DosError error = calls_.Remove(path);
+  if (error.ok()) {
+    removal->removed = true;
+    names_.NoteDeleted(directory, name);
+    return kNoError;
+  }
+  if (error == kNoSuchEntry) {
+    removal->missingCause = error.cause();
+    names_.NoteMissing(directory, name);
+    return kNoError;
+  }
+  EntryKind kind = EntryKind::kMissing;
+  if (!calls_.LookAt(path, &kind) && kind == EntryKind::kDirectory) {
+    removal->directoryMet = true;
+    return kNoError;
+  }
+  return error;
+}
+
+// After the platform's own deletion of the name this costs no directory
+// read: the case index knows what the platform changed. A directory that
+// lets us create but not list (write and search permission only) still gets
+// the file under the name as given.
+DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  std::vector<std::string> variants;
+  (void)CaseVariants(host, NameUse::kChanging, &variants);
+  for (const std::string& variant : variants) {
+    Removal removal;
+    if (DosError error = RemoveSpelling(host.directory, variant, &removal)) {
+      return error;
+    }
+  }
+  SystemFile made = 0;
+  if (DosError error = calls_.CreateNew(names_.PathOf(host), &made)) return error;
+  names_.NoteCreated(host);
+  *file = files_.Add(made, true);
+  return kNoError;
+}
+
+DosError SystemPlatform::Write(FileId file, std::string_view bytes) {
+  BeginFileOperation();
+  return files_.Write(file, bytes);
+}
+
+DosError SystemPlatform::Close(FileId file) {
+  BeginFileOperation();
+  return files_.Close(file);
+}
+
+void SystemPlatform::CloseAllFiles() {
+  files_.CloseAll();
+}
+
+DosError SystemPlatform::Delete(std::string_view name) {
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  // The variants are looked up before anything is deleted, while the index
+  // can still tell the platform's own changes from anybody else's.
+  std::vector<std::string> variants;
+  const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
+  Removal removal;
+  DosError failure = RemoveSpelling(host.directory, host.name, &removal);
+  for (const std::string& variant : variants) {
+    const DosError error = RemoveSpelling(host.directory, variant, &removal);
+    if (error && failure.ok()) failure = error;
+  }
+  if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
+  if (failure) return failure;
+  if (removal.removed) return kNoError;
+  // A directory of the name is no file, and stays.
+  return removal.directoryMet ? kAccessDenied
+                              : names_.NotFoundIn(host.directory, removal.missingCause);
+}
+
+NameLocation SystemPlatform::Locate(std::string_view name) {
+  return names_.Locate(name);
+}
+
+// --- Time, keyboard, screen and signals ---------------------------------------
 
 void SystemPlatform::SleepUntil(uint64_t deadline) {
   for (;;) {
@@ -43,6 +182,13 @@ void SystemPlatform::PresentScreen(const ScreenImage& image) {
 }
 void SystemPlatform::RestoreTerminal() {
   if (device_) device_->Restore();
+}
+
+void SystemPlatform::DieBySignal(int signal) {
+  CloseAllFiles();
+  RestoreTerminal();
+  EndBySignal(signal);
+  std::abort();  // a virtual call is not known to end the process
 }
 
 }  // namespace korviden

@@ -1,16 +1,36 @@
-// What the platforms of real systems share above their bindings: the
-// keyboard and the screen taken from one text device (the POSIX terminal,
-// the Windows console), opened at its first use, and sleeping in short
-// steps so that a signal or a control event cuts a sleep short.
+// What every platform shares above its system's primitives: DOS names
+// found by the one lookup (name_lookup.h), the open files and their
+// buffering in one FileTable (file_table.h), the file cleanup before an
+// ending by a signal, the free-memory figure from the system's measures
+// (memory.h), the keyboard and the screen taken from one text device (the
+// POSIX terminal, the Windows console), opened at its first use, and
+// sleeping in short steps so that a signal or a control event cuts a sleep
+// short.
 //
-// A system's platform derives from SystemPlatform and gives the device and
-// the wait; everything else of the Platform it gives itself.
+// A system's platform derives from SystemPlatform and gives its NameCalls,
+// its FileCalls, its drive map, the text device, the wait, the memory
+// measures and the last step of an ending by a signal; the environment,
+// the clock, standard output and error, the error texts and the signals
+// it gives itself.
+//
+// Files: one file per name, whatever the case. CreateReplacing removes the
+// other spellings of the name first (a directory of such a name is no file
+// and stays), then makes the file under the name as given; Delete removes
+// every spelling. A change of names right after another file operation in
+// the same directory takes that operation's look at the directory: only a
+// few instructions of the program ran between them, and another program's
+// change in that moment could as well have come just after the look. A look
+// serves only the operation right after it, so that every other operation
+// looks afresh; an open always does, to see files that have just arrived.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "platform/file_table.h"
+#include "platform/memory.h"
+#include "platform/name_lookup.h"
 #include "platform/platform.h"
 
 namespace korviden {
@@ -37,6 +57,19 @@ class TextDevice {
 
 class SystemPlatform : public Platform {
  public:
+  ~SystemPlatform() override;
+
+  int64_t FreeMemory() override;
+
+  DosError OpenRead(std::string_view name, FileId* file) override;
+  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
+  DosError CreateReplacing(std::string_view name, FileId* file) override;
+  DosError Write(FileId file, std::string_view bytes) override;
+  DosError Close(FileId file) override;
+  void CloseAllFiles() override;
+  DosError Delete(std::string_view name) override;
+  NameLocation Locate(std::string_view name) override;
+
   void SleepUntil(uint64_t deadline) override;
 
   bool KeyWaiting() override;
@@ -47,19 +80,55 @@ class SystemPlatform : public Platform {
   /// A device never opened has nothing to restore.
   void RestoreTerminal() override;
 
+  /// Closes every file (keeping what was written) and gives the terminal
+  /// back, then ends by `signal` the system's way.
+  [[noreturn]] void DieBySignal(int signal) override;
+
+  /// How many times a directory was read to find a name by case.
+  int DirectoryReads() const { return names_.DirectoryReads(); }
+  /// How many times a directory's stamp was taken to keep that index fresh.
+  int DirectoryLooks() const { return names_.DirectoryLooks(); }
+
  protected:
+  /// `calls` must outlive the platform; `writeBuffer` as FileTable takes it.
+  SystemPlatform(NameCalls& calls, FileCalls files, DriveMap drives,
+                 size_t writeBuffer = FileTable::kWriteBufferBytes);
+
   /// Opens the system's text device; called once, at its first use.
   virtual std::unique_ptr<TextDevice> OpenTextDevice() = 0;
   /// Waits up to `ms` milliseconds, or less when a signal arrives.
   virtual void WaitAtMost(uint64_t ms) = 0;
+  /// The figures the free memory is made of, as they are now.
+  virtual MemoryFigures MeasureMemoryNow() = 0;
+  /// Ends the process by `signal`, its files closed and the terminal given back.
+  [[noreturn]] virtual void EndBySignal(int signal) = 0;
 
   /// The device once opened, else null.
   TextDevice* OpenedDevice() const { return device_.get(); }
+  FileTable& Files() { return files_; }
+  const FileTable& Files() const { return files_; }
 
  private:
   TextDevice& Device();
+  enum class NameUse { kOpening, kChanging };
+  void BeginFileOperation() { ++operation_; }
+  DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
+  /// What the removals of a name's spellings met.
+  struct Removal {
+    bool removed = false;
+    bool directoryMet = false;  ///< a directory of the name, which stays
+    int missingCause = 0;       ///< the cause of a spelling that was not there
+  };
+  /// Removes one spelling of a name.
+  DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
 
+  NameCalls& calls_;
+  NameLookup names_;
+  FileTable files_;
   std::unique_ptr<TextDevice> device_;
+  uint64_t operation_ = 0;      ///< file operations begun so far
+  uint64_t lookOperation_ = 0;  ///< the operation that last looked at a directory
+  std::string lookDirectory_;   ///< the directory it looked at
 };
 
 }  // namespace korviden

@@ -59,20 +59,26 @@ std::optional<InformationRequest> FindInformationRequest(std::string_view rawTai
   return std::nullopt;
 }
 
+// Lines end in CR LF, as every line the program writes to standard output
+// does. The usage text's opening empty line, which separates it from the
+// title line on DOS, is left out: here nothing stands before it.
 std::string InformationText(InformationRequest request) {
   std::string text;
   if (request == InformationRequest::kVersion) {
     text += kProgramTitle;
     text += " (korviden ";
     text += kProgramVersion;
-    text += ")\n";
+    text += ")\r\n";
     return text;
   }
   for (std::string_view line : kUsageLines) {
+    if (text.empty() && line.empty()) continue;
     text += line;
-    text += '\n';
+    text += "\r\n";
   }
-  text += "\nSee korviden(1) for the configuration file and the messages.\n";
+  text += "\r\nSee ";
+  text += kManualName;
+  text += " for the configuration file and the messages.\r\n";
   return text;
 }
 

@@ -125,15 +125,15 @@ TEST(FindInformationRequestTest, IsTheWholeCommandLineExactly) {
 
 TEST(InformationTextTest, UsageWithThePageOrTitleWithTheBuildVersion) {
   EXPECT_EQ(InformationText(InformationRequest::kHelp),
-            "\n"
-            "Usage: KORVIDEN <configfile> [-q]\n"
-            "\n"
-            "<configfile> PELLMORE's Configuration File\n"
-            "-q           Keep [Q]uiet, don't do any screenwriting.\n"
-            "\n"
-            "See korviden(1) for the configuration file and the messages.\n");
+            "Usage: KORVIDEN <configfile> [-q]\r\n"
+            "\r\n"
+            "<configfile> PELLMORE's Configuration File\r\n"
+            "-q           Keep [Q]uiet, don't do any screenwriting.\r\n"
+            "\r\n"
+            "See " +
+                std::string(kManualName) + " for the configuration file and the messages.\r\n");
   EXPECT_EQ(InformationText(InformationRequest::kVersion),
-            "KorVIDEN v2.03 (korviden " + std::string(kProgramVersion) + ")\n");
+            "KorVIDEN v2.03 (korviden " + std::string(kProgramVersion) + ")\r\n");
   EXPECT_FALSE(kProgramVersion.empty());
 }
 

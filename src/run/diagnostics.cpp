@@ -276,12 +276,10 @@ void NoteScanWarnings(RunState& state, std::string_view databaseName, const Scan
 
 void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName,
                                       DosError error) {
-  std::string directory = HostPathFor(state.platform, headerName);
-  const size_t slash = directory.find_last_of('/');
-  directory = slash == std::string::npos ? "." : directory.substr(0, std::max<size_t>(slash, 1));
-  NoteDiagnostic(state, {"warning: cannot read the directory of the headers; old headers named in "
-                         "another letter case may remain",
-                         directory, ReasonFor(state.platform, error)});
+  NoteDiagnostic(state,
+                 {"warning: cannot read the directory of the headers; old headers named in "
+                  "another letter case may remain",
+                  state.platform.Locate(headerName).directory, ReasonFor(state.platform, error)});
 }
 
 void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {

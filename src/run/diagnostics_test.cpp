@@ -90,6 +90,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
       {"MAKEWILD.DAT on a mapped drive", "pellmore -q",
        [](FakePlatform& p, const Bbs& bbs) {
          p.SetEnvironment("KORVIDEN_DRIVE_C", "/srv/bbs");
+         p.AddDirectory(bbs.bbsDirectory);
          p.FailOpen(bbs.bbsDirectory + "MAKEWILD.DAT", DosError(kSharingViolation.number(), 11));
        },
        1,

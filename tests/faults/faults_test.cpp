@@ -886,14 +886,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 // A directory length byte of 200 over a short directory text takes the zero
-// bytes of the field into the name: an open for reading that fails (53).
+// bytes of the field into the name: an open for reading that fails (53),
+// and a message that shows the name as it was read, its 53 zero bytes as ^@.
 TEST_F(FaultTest, DirectoryLengthBeyondItsText) {
   const fs::path root = Install(BaseBbs());
   PatchByte(root / kMakeWild, 130, 200);
   WriteBytes(root / "1.HDR", kOldHeader);
   const Files others = OtherFiles(root);
   FastPosixPlatform platform(root);
-  EXPECT_EQ(RunIn(root, platform), AccessError("ALLFILES.DAT", 53));
+  Outcome expected = AccessError("ALLFILES.DAT", 53);
+  expected.err.pop_back();
+  expected.err += ": C:\\BBS\\FILEDB\\" + Repeated("^@", 53) + "ALLFILES.DAT: file not found\n";
+  EXPECT_EQ(RunIn(root, platform), expected);
   EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", std::string(kOldHeader)}}));
   EXPECT_EQ(OtherFiles(root), others);
 }

@@ -15,7 +15,11 @@ prefix=$work/prefix
 check "cmake --install succeeds" [ $? = 0 ]
 installed=$prefix/bin/korviden
 check "program in bin/" [ -x "$installed" ]
-check "manual page in share/man/man1/" cmp -s "$prefix/share/man/man1/korviden.1" "$root/doc/korviden.1"
+# The page names the installation's own paths (manual_page.sh render reads
+# them in the formatted page); it is otherwise the source's.
+without_paths() { grep -v '^\.ds \(bindir\|docdir\) ' "$1"; }
+check "manual page in share/man/man1/, the source's but for its paths" \
+  cmp -s <(without_paths "$prefix/share/man/man1/korviden.1") <(without_paths "$root/doc/korviden.1")
 for file in README.md CHANGELOG.md LICENSE; do
   check "$file in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/$file" "$root/$file"
 done
@@ -24,7 +28,7 @@ check "sample configuration in share/doc/korviden/" \
 
 installed=$(target_program "$installed" installed)
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
-version=$("$installed" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
+version=$("$installed" --version | tr -d '\r' | sed -n 's/.*(korviden \(.*\))$/\1/p')
 check "the changelog's top entry is version ${version:-?}" \
   [ "$(grep -m1 '^## ' "$prefix/share/doc/korviden/CHANGELOG.md")" = \
   "$(grep -m1 "^## $version (....-..-..)\$" "$root/CHANGELOG.md")" ]

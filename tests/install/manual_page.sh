@@ -8,23 +8,59 @@
 # one of the runs). With "render", only that groff formats it without a
 # warning (skipped without groff, Debian package groff-base); with "lint",
 # only that mandoc finds nothing to say about it (skipped without mandoc).
-# Usage: manual_page.sh KORVIDEN SAMPLE_BBS | manual_page.sh render | manual_page.sh lint
+# Both readings of the page, Linux's and Windows', are formatted and
+# linted; "render" also checks that the Linux reading tells nothing of
+# Windows, and that the page installed into a prefix names that prefix's
+# program in its cron line and only files the installation has.
+# Usage: manual_page.sh KORVIDEN SAMPLE_BBS | manual_page.sh render CMAKE BUILD_DIR |
+#        manual_page.sh lint
 . "$(dirname "$0")/common.sh"
 page=$root/doc/korviden.1
 
+# reading N: the page's text for Linux (0) or for Windows (1), as the
+# Windows zip's korviden.txt is made.
+reading() { sed "s/^\.nr windows 0\$/.nr windows $1/" "${2:-$page}"; }
+
 if [ "$1" = render ]; then
   command -v groff >/dev/null || skip "groff is missing (Debian: apt-get install groff-base)"
-  warnings=$(groff -man -ww -z "$page" 2>&1)
-  check "groff -man -ww -z prints no warning" [ -z "$warnings" ]
-  [ -z "$warnings" ] || echo "$warnings" >&2
+  for windows in 0 1; do
+    warnings=$(reading $windows | groff -man -ww -z 2>&1)
+    check "groff -man -ww -z prints no warning (windows $windows)" [ -z "$warnings" ]
+    [ -z "$warnings" ] || echo "$warnings" >&2
+  done
+  # Wide lines, so that no path is broken.
+  formatted() { groff -man -Tascii -P -cbou -rLL=250n 2>/dev/null | sed 's/  */ /g'; }
+  reading 0 | formatted >"$work/linux.txt"
+  for word in schtasks %ERRORLEVEL% 'Task Scheduler' korviden.exe STATUS_CONTROL_C_EXIT; do
+    check "the Linux reading does not tell: $word" [ -z "$(grep -F -- "$word" "$work/linux.txt")" ]
+  done
+  # Installed into a prefix of its own, the page names that prefix's files:
+  # the cron line the program, SEE ALSO the documentation.
+  cmake=$2
+  build=$3
+  prefix=$work/prefix
+  "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
+  check "cmake --install succeeds" [ $? = 0 ]
+  formatted <"$prefix/share/man/man1/korviden.1" >"$work/installed.txt"
+  check "the cron line runs the installed program" \
+    grep -qF "KORVIDEN_DRIVE_C=/srv/bbs $prefix/bin/korviden pellmore -q >/dev/null" "$work/installed.txt"
+  paths=$(grep -oE "$prefix/[^ ,;)]*" "$work/installed.txt" | sed 's/[.]$//' | sort -u)
+  check "the page names the installation's documentation" grep -q "/pellmore.cfg.example$" <<<"$paths"
+  for path in $paths; do
+    check "the page's $path exists" [ -e "$path" ]
+  done
+  check "the page names no path of another installation" \
+    [ -z "$(grep -E '(^| )/usr/(local/)?(bin|share/doc)/korviden' "$work/installed.txt")" ]
   finish
   exit
 fi
 if [ "$1" = lint ]; then
   command -v mandoc >/dev/null || skip "mandoc is missing (Debian: apt-get install mandoc)"
-  warnings=$(mandoc -Tlint "$page" 2>&1)
-  check "mandoc -Tlint prints nothing" [ -z "$warnings" ]
-  [ -z "$warnings" ] || echo "$warnings" >&2
+  for windows in 0 1; do
+    warnings=$(reading $windows | mandoc -Tlint 2>&1)
+    check "mandoc -Tlint prints nothing (windows $windows)" [ -z "$warnings" ]
+    [ -z "$warnings" ] || echo "$warnings" >&2
+  done
   finish
   exit
 fi
@@ -46,11 +82,11 @@ tags() {
 }
 
 # --- OPTIONS and the usage text -------------------------------------------
-"$korviden" --help >"$work/help"
+"$korviden" --help | tr -d '\r' >"$work/help"
 check "--help points to the manual page" grep -q 'korviden(1)' "$work/help"
 check "the page is korviden(1)" grep -q '^\.TH KORVIDEN 1 ' "$page"
 # The .TH line: the program's version and the date of its changelog entry.
-version=$("$korviden" --version | sed -n 's/.*(korviden \(.*\))$/\1/p')
+version=$("$korviden" --version | tr -d '\r' | sed -n 's/.*(korviden \(.*\))$/\1/p')
 date=$(sed -n "s/^## $version (\(.*\))\$/\1/p" "$root/CHANGELOG.md")
 check "the page's .TH has version $version and its date (${date:-none})" \
   grep -qx ".TH KORVIDEN 1 $date \"korviden $version\" \"User Commands\"" "$page"

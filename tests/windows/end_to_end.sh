@@ -40,6 +40,12 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # run in one copy and the Windows build in the other, each with drive C:
 # there; then everything the two runs left is compared.
 run_both() {
+  run_each "$@"
+  compare_runs "$1"
+}
+
+# run_each NAME BBSDIR ARGUMENTS...: the two runs of run_both, not compared.
+run_each() {
   local name=$1 bbs=$2
   shift 2
   local linux=$work/$name/linux windows=$work/$name/windows
@@ -58,7 +64,6 @@ run_both() {
     echo $? >"$work/$name/windows.status"
   ) &
   wait
-  compare_runs "$name"
 }
 
 # Diagnostics name the run's own folder, in each system's form, and give
@@ -115,7 +120,13 @@ run_both usage "$demo"
 sed -i 's/^Available memory: [0-9]* bytes, a max. of [0-9]* /Available memory: N bytes, a max. of N /' \
   "$work/usage/linux.out" "$work/usage/windows.out"
 compare_runs usage
-run_both help "$demo" --help
+# --help names the manual each build has: the text beside the program here.
+run_each help "$demo" --help
+expect "help: names korviden.txt" \
+  "See korviden.txt for the configuration file and the messages."$'\r' \
+  "$(tail -1 "$work/help/windows.out")"
+sed -i 's/korviden\.txt/korviden(1)/' "$work/help/windows.out"
+compare_runs help
 run_both version "$demo" --version
 run_both "lower-case name, upper-case switch" "$demo" Pellmore /Q
 run_both "too many arguments" "$demo" a b c d -q

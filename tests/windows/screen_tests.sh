@@ -3,8 +3,8 @@
 # (tmux), whose console wine shows on the terminal: the screen while the
 # countdown shows 6, cell by cell against tests/terminal/expected/
 # countdown6.txt (the Linux build's screen), also in a 24-row window; the
-# cursor hidden meanwhile;
-# and after every kind of ending (the countdown run out or cut short by a
+# cursor hidden meanwhile; ESC and Alt+x in an error exit's pause (only ESC
+# aborts); and after every kind of ending (the countdown run out or cut short by a
 # key, ESC, Ctrl-C) the exit status and the console given back: the screen
 # as it was before the run (blank here) with the cursor visible. An
 # interrupted run ends with STATUS_CONTROL_C_EXIT (0xC000013A), which wine
@@ -82,20 +82,20 @@ tm() { tmux -u -L "$socket" "$@"; }
 shows() { tm capture-pane -p | grep -qF -- "$1"; }
 ended() { [ -e "$run/status" ]; }
 
-# start_run NAME BBSDIR [ROWS]: korviden.exe PELLMORE in a pane of 80
-# columns and 25 (or ROWS) rows, standard output into a file; the pane stays
+# start_run NAME BBSDIR [ROWS [CONFIG]]: korviden.exe CONFIG (PELLMORE) in
+# a pane of 80 columns and 25 (or ROWS) rows, standard output into a file; the pane stays
 # after the run. On the slow BBS the run is traced by strace, which makes
 # each read of the file database wait; its status is written inside the
 # trace, as soon as wine has ended, since strace itself waits for every
 # process it traces, a wineserver that wine started among them.
 start_run() {
-  local name=$1 bbs=$2 rows=${3:-25} command
+  local name=$1 bbs=$2 rows=${3:-25} config=${4:-PELLMORE} command
   run=$work/$name
   socket=korviden-wine-$$-${name// /-}
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
   sockets+=("$socket")
-  command="KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' PELLMORE \
+  command="KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' $config \
     >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'"
   [ "$bbs" = "$slow" ] && command="$slow_reads bash -c $(printf %q "$command")"
   tmux -u -L "$socket" -f /dev/null new-session -d -x 80 -y "$rows" -c "$run" \
@@ -232,6 +232,28 @@ end_run
 
 interrupt "a key in the countdown" "$demo" "Hit a key or wait" Space 0
 interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" C-c "$interrupted"
+
+# ---- a key in the 10-second pause of an error exit (a configuration file
+# that is not there): the abort check after the pause takes it. ESC aborts
+# (status 2); Alt+x, which tmux sends as ESC and x at once, is an extended
+# key and does not (status 1). Wine's console takes the terminal into its
+# raw modes only while the program waits on the console's input: a pause
+# that only slept would leave it in line mode, and the key would be lost.
+key_in_pause() {  # key_in_pause NAME KEY STATUS
+  local name=$1
+  start_run "${name//[^A-Za-z0-9]/-}" "$demo" 25 NOSUCH
+  if wait_until 15000 grep -qF ">> Error reading Configuration File <<" "$run/stdout" &&
+    wait_until 5000 console_has_terminal; then
+    tm send-keys "$2"
+    wait_until 20000 ended || fail "$name: the run ends after the pause"
+    expect "$name: exit status" "$3" "$(cat "$run/status" 2>&1)"
+  else
+    fail "$name: the pause shown, the terminal in the console's modes"
+  fi
+  end_run
+}
+key_in_pause "ESC in an error exit's pause" Escape 2
+key_in_pause "Alt+x in an error exit's pause" M-x 1
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,8 +1,6 @@
 #include "platform/posix/posix_platform.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "platform/memory.h"
 #include "platform/posix/posix_clock.h"
@@ -89,51 +88,14 @@ DosError CloseFile(SystemFile fd, FileAction action) {
 
 constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
 
-// Files are opened without blocking, so that a FIFO under a file's name
-// cannot hang the run; what is kept is then made blocking again.
-bool KeepBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-// An existing file opened for writing: a regular file with no other name,
-// emptied (only when it holds bytes: emptying an empty file makes some file
-// systems write it back at its close), or a character device.
-bool TakeOverForWriting(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) return false;
-  if (S_ISCHR(status.st_mode)) return KeepBlocking(fd);
-  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
-  return status.st_size == 0 || ftruncate(fd, 0) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// No spelling of the name was there: a missing file, or, when the directory
-// itself is gone (or a drive names one that never was), a missing path.
-DosError NotFound(const std::string& directory) {
-  struct stat status;
-  const bool there = stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-  return DosError((there ? kFileNotFound : kPathNotFound).number(), ENOENT);
-}
-
-// The terminal comes back as a fatal signal would give it back: without an
-// allocation.
-[[noreturn]] void EndForWantOfMemory() {
-  GiveTerminalBack();
-  [[maybe_unused]] const ssize_t written =
-      write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
-  _exit(1);
-}
+PosixNameCalls posixNames;  // holds no state of its own
 
 }  // namespace
 
 PosixPlatform::PosixPlatform() : PosixPlatform(EnvironmentDrives()) {}
 
-PosixPlatform::PosixPlatform(DriveMap drives) : resolver_(std::move(drives)), files_(kFileCalls) {
+PosixPlatform::PosixPlatform(DriveMap drives)
+    : SystemPlatform(posixNames, kFileCalls, std::move(drives)) {
   ArmMemoryExhaustion(EndForWantOfMemory);
   IgnoreSignal(SIGPIPE);
   IgnoreSignal(SIGXFSZ);
@@ -150,201 +112,8 @@ std::optional<std::string> PosixPlatform::GetEnvironment(std::string_view name) 
   return std::string(value);
 }
 
-int64_t PosixPlatform::FreeMemory() {
-  return FreeMemoryFrom(MeasureMemory());
-}
-
-// --- Files -------------------------------------------------------------------
-
-// A name change (a create or a delete) right after another file operation
-// in the same directory takes that operation's look at the directory: only
-// a few instructions of the program ran between them, and another program's
-// change in that moment could as well have come just after the look. A look
-// serves only the operation right after it, so that every other operation
-// looks afresh; an open always does, to see files that have just arrived.
-DosError PosixPlatform::CaseVariants(const HostName& file, NameUse use,
-                                     std::vector<std::string>* variants) {
-  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
-      operation_ - lookOperation_ == 1) {
-    return resolver_.CaseVariants(file, variants, DosPathResolver::Look::kAsLastLookedAt);
-  }
-  lookOperation_ = operation_;
-  lookDirectory_ = file.directory;
-  return resolver_.CaseVariants(file, variants);
-}
-
-// The name as given, else the first of its case variants that opens.
-DosError PosixPlatform::OpenFirstSpelling(const HostName& file, int* fd) {
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  *fd = open(file.Path().c_str(), kFlags);
-  if (*fd >= 0) return kNoError;
-  if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
-  std::vector<std::string> variants;
-  if (DosError unread = CaseVariants(file, NameUse::kOpening, &variants)) {
-    return PosixError(unread.cause(), FileAction::kOpeningToRead);
-  }
-  for (const std::string& variant : variants) {
-    *fd = open(JoinHostPath(file.directory, variant).c_str(), kFlags);
-    if (*fd >= 0) return kNoError;
-    if (errno != ENOENT) return PosixError(errno, FileAction::kOpeningToRead);
-    resolver_.NoteMissing(file.directory, variant);
-  }
-  return NotFound(file.directory);
-}
-
-// "MYLIST." is the file MYLIST to DOS, unless a file of the exact name is there.
-DosError PosixPlatform::OpenExisting(const HostName& file, int* fd) {
-  const DosError error = OpenFirstSpelling(file, fd);
-  if (error != kFileNotFound) return error;
-  const std::optional<std::string> bare = WithoutEmptyExtension(file.name);
-  return bare ? OpenFirstSpelling(HostName{file.directory, *bare}, fd) : error;
-}
-
-DosError PosixPlatform::OpenRead(std::string_view name, FileId* file) {
-  BeginFileOperation();
-  HostName host;
-  if (DosError error = resolver_.Resolve(name, &host)) return AsOpenToReadError(error);
-  int fd = -1;
-  if (DosError error = OpenExisting(host, &fd)) return error;
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    const int error = errno;
-    close(fd);
-    return PosixError(error, FileAction::kOpeningToRead);
-  }
-  // Only a plain file holds what a host file or a configuration can be:
-  // directories, FIFOs and sockets cannot be read at a position, and a
-  // device such as /dev/zero may never end.
-  if (!S_ISREG(status.st_mode) || !KeepBlocking(fd)) {
-    close(fd);
-    return DosError(kAccessDenied.number(), S_ISDIR(status.st_mode) ? EISDIR : 0);
-  }
-  *file = files_.Add(fd, false);
-  return kNoError;
-}
-
-DosError PosixPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
-                               size_t* got) {
-  BeginFileOperation();
-  return files_.ReadAt(file, offset, buffer, length, got);
-}
-
-DosError PosixPlatform::CreateReplacing(std::string_view name, FileId* file) {
-  BeginFileOperation();
-  HostName host;
-  if (DosError error = resolver_.Resolve(name, &host)) return error;
-  // One file per name, whatever the case: an old "12.hdr" goes before
-  // "12.HDR" is made. A directory of such a name is no file and stays. After
-  // the platform's own deletion of the name this costs no directory read:
-  // the case index knows what the platform changed. A directory that lets
-  // us create but not list (write and search permission only) still gets
-  // the file under the name as given.
-  std::vector<std::string> variants;
-  (void)CaseVariants(host, NameUse::kChanging, &variants);
-  for (const std::string& variant : variants) {
-    const std::string path = JoinHostPath(host.directory, variant);
-    if (IsDirectory(path)) continue;
-    if (unlink(path.c_str()) == 0) {
-      resolver_.NoteDeleted(host.directory, variant);
-    } else if (errno == ENOENT) {
-      resolver_.NoteMissing(host.directory, variant);
-    } else {
-      return PosixError(errno, FileAction::kWriting);
-    }
-  }
-  // The new file is a file of its own: a link under the name is not
-  // followed, and a file with other names is not cut short, so no other file
-  // is ever changed through it. Where no file of the name is left, O_EXCL
-  // makes it new, which proves it ours and empty without a further look.
-  const std::string path = host.Path();
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = open(path.c_str(), flags | O_EXCL, 0666);
-  bool made = fd >= 0;
-  if (fd < 0 && errno == EEXIST) {
-    fd = open(path.c_str(), flags, 0666);
-    if (fd < 0 && errno == ELOOP) {
-      if (unlink(path.c_str()) != 0) return PosixError(errno, FileAction::kWriting);
-      fd = open(path.c_str(), flags | O_EXCL, 0666);
-      made = fd >= 0;
-    }
-  }
-  if (fd < 0) {
-    // With O_CREAT, ENOENT can only mean that the directory went away.
-    return errno == ENOENT ? kPathNotFound : PosixError(errno, FileAction::kWriting);
-  }
-  resolver_.NoteCreated(host);
-  if (!made && !TakeOverForWriting(fd)) {
-    close(fd);
-    return kAccessDenied;
-  }
-  *file = files_.Add(fd, true);
-  return kNoError;
-}
-
-DosError PosixPlatform::Write(FileId file, std::string_view bytes) {
-  BeginFileOperation();
-  return files_.Write(file, bytes);
-}
-
-DosError PosixPlatform::Close(FileId file) {
-  BeginFileOperation();
-  return files_.Close(file);
-}
-
-void PosixPlatform::CloseAllFiles() {
-  files_.CloseAll();
-}
-
-DosError PosixPlatform::Delete(std::string_view name) {
-  BeginFileOperation();
-  HostName host;
-  if (DosError error = resolver_.Resolve(name, &host)) return error;
-  // The variants are looked up before anything is deleted, while the index
-  // can still tell the platform's own changes from anybody else's.
-  std::vector<std::string> variants;
-  const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
-  bool deleted = false;
-  bool directoryMet = false;  // a directory of the name is no file, and stays
-  DosError failure = kNoError;
-  if (unlink(host.Path().c_str()) == 0) {
-    deleted = true;
-    resolver_.NoteDeleted(host.directory, host.name);
-  } else if (errno == EISDIR) {
-    directoryMet = true;
-  } else if (errno != ENOENT) {
-    failure = PosixError(errno, FileAction::kWriting);
-  }
-  for (const std::string& variant : variants) {
-    const std::string path = JoinHostPath(host.directory, variant);
-    if (IsDirectory(path)) {
-      directoryMet = true;
-    } else if (unlink(path.c_str()) == 0) {
-      deleted = true;
-      resolver_.NoteDeleted(host.directory, variant);
-    } else if (errno == ENOENT) {
-      resolver_.NoteMissing(host.directory, variant);
-    } else if (failure == kNoError) {
-      failure = PosixError(errno, FileAction::kWriting);
-    }
-  }
-  if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
-  if (failure != kNoError) return failure;
-  if (deleted) return kNoError;
-  return directoryMet ? kAccessDenied : NotFound(host.directory);
-}
-
-NameLocation PosixPlatform::Locate(std::string_view name) {
-  NameLocation location = resolver_.Locate(name);
-  // A relative path means little in a message read later: say where from.
-  if (!location.unmappedDrive && !location.path.empty() && location.path.front() != '/') {
-    char here[4096];
-    if (getcwd(here, sizeof here) != nullptr) {
-      std::string_view rest = location.path;
-      while (rest.starts_with("./")) rest.remove_prefix(2);
-      location.path = rest == "." ? std::string(here) : JoinHostPath(here, std::string(rest));
-    }
-  }
-  return location;
+MemoryFigures PosixPlatform::MeasureMemoryNow() {
+  return MeasureMemory();
 }
 
 std::string PosixPlatform::DescribeError(DosError error) {
@@ -385,9 +154,7 @@ int PosixPlatform::PendingSignal() {
   return korviden::PendingSignal();
 }
 
-void PosixPlatform::DieBySignal(int signal) {
-  CloseAllFiles();
-  RestoreTerminal();
+void PosixPlatform::EndBySignal(int signal) {
   korviden::DieBySignal(signal);
 }
 

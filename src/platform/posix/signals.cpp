@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace korviden {
 
 namespace {
@@ -186,6 +188,15 @@ bool TakeContinued(bool* terminalGivenBack) {
 
 bool TakeResized() {
   return resized.exchange(false);
+}
+
+// The terminal comes back as a fatal signal would give it back: without an
+// allocation.
+void EndForWantOfMemory() {
+  GiveTerminalBack();
+  [[maybe_unused]] const ssize_t written =
+      write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
+  _exit(1);
 }
 
 }  // namespace korviden

@@ -1,7 +1,8 @@
-// Signals on POSIX. A handler can reach nothing but process-wide state, so
-// what the handlers share lives here (the memory ending, memory.h, and the
-// Windows platform's crash and control-event handlers, win32/, keep theirs
-// for the same reason).
+// Signals and crashes on POSIX. A handler can reach nothing but
+// process-wide state, so what the handlers share lives here, and so does
+// the ending for want of memory (memory.h); the Windows platform's crash,
+// memory and control-event handlers live in win32/win32_signals.h for the
+// same reason.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT only note their number, for the run to
 // act on at its next step (PendingSignal). SIGWINCH and SIGCONT only raise a
@@ -59,5 +60,10 @@ bool TakeContinued(bool* terminalGivenBack);
 
 /// True once after each change of the terminal's size.
 bool TakeResized();
+
+/// The ending when memory is gone and not even the cushion is left
+/// (memory.h): the terminal given back as above, the line on standard
+/// error, status 1.
+[[noreturn]] void EndForWantOfMemory();
 
 }  // namespace korviden

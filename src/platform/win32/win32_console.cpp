@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "platform/win32/win32_signals.h"
 
 namespace korviden {
 
@@ -161,6 +162,32 @@ std::optional<Key> Win32Console::TakeKey() {
 void Win32Console::FlushKeyboard() {
   CatchUpWithResize();
   keys_.clear();
+}
+
+// A wait on the input itself, not a sleep: a console may take in what is
+// typed only while somebody waits for it. Wine's, on a terminal, leaves the
+// terminal in line mode until then, and a key typed during a pause that
+// only slept would be lost. Keys go to the program's own queue as they
+// come; a change of the window's size is painted at once.
+void Win32Console::WaitForKeys(uint32_t ms) {
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline || PendingControlSignal() != 0) return;
+    const auto left = static_cast<uint32_t>(deadline - now);
+    if (!haveInputMode_) {
+      WaitForControlEvent(left);
+      return;
+    }
+    TakeInputMode();
+    if (!WaitForControlEventOr(input_, left)) continue;
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &waiting) || waiting == 0) {
+      WaitForControlEvent(left);  // signalled with nothing to read: no busy loop
+      return;
+    }
+    CatchUpWithResize();
+  }
 }
 
 void Win32Console::Present(const ScreenImage& image) {

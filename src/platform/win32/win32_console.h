@@ -57,6 +57,9 @@ class Win32Console : public TextDevice {
   bool KeyWaiting() override;
   std::optional<Key> TakeKey() override;
   void FlushKeyboard() override;
+  /// Waits up to `ms` milliseconds (less when a control event arrives),
+  /// taking in the keys typed meanwhile as they come.
+  void WaitForKeys(uint32_t ms);
 
   void Present(const ScreenImage& image) override;
   void Restore() override;

@@ -13,6 +13,9 @@ constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 
+// Every other program may go on reading, writing and deleting the file.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The full path of a directory given the usual way (a drive's directory,
 // the current one, "\" for the root of the current drive), "." and ".."
 // applied by the system; empty when it cannot tell.
@@ -39,38 +42,26 @@ std::wstring ExtendedForm(const std::wstring& full) {
   return std::wstring(kExtendedPrefix) + full;
 }
 
-// Where the name starts, as a full path: "." the current directory, "/" the
-// root of its drive, else a drive's directory. Leading ".." components climb
-// from there, never above the root.
-std::wstring StartDirectory(const DosNameParts& parts, size_t* climbed) {
-  std::wstring start;
-  if (parts.start == ".") {
-    start = CurrentDirectory();
-  } else if (parts.start == "/") {
-    start = FullPath(L"\\");
-  } else {
-    start = WideFromUtf8(parts.start);
-  }
-  *climbed = 0;
-  while (*climbed < parts.components.size() && parts.components[*climbed] == "..") {
-    start += L"\\..";
-    ++*climbed;
-  }
-  return FullPath(start);
+// The path a call takes.
+std::wstring SystemPath(const std::string& path) {
+  return ExtendedForm(WideFromUtf8(path));
 }
 
-// A directory component as it is found: "BBS." is the directory BBS, an
-// empty extension, unless a directory of the exact name is there. The
-// extended-length form keeps the dot, so the system would not drop it.
-std::wstring DirectorySpelling(const std::wstring& parent, const std::string& component) {
-  const std::wstring exact = WideFromCp437(component);
-  const std::optional<std::string> bare = WithoutEmptyExtension(component);
-  if (!bare) return exact;
-  const DWORD attributes = GetFileAttributesW(ExtendedForm(parent + exact).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return exact;
+DosError Absent(DWORD error) {
+  return DosError(kNoSuchEntry.number(), static_cast<int>(error));
+}
+
+// Only a disk file is read: the type of what was opened, and no directory.
+DosError RefuseAllButDiskFiles(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kAccessDenied;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return Win32Error(GetLastError(), FileAction::kOpeningToRead);
   }
-  return WideFromCp437(*bare);
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return Win32Error(ERROR_ACCESS_DENIED, FileAction::kOpeningToRead);
+  }
+  return kNoError;
 }
 
 }  // namespace
@@ -79,7 +70,9 @@ DriveMap Win32Drives() {
   return [](char drive) -> std::optional<std::string> {
     const std::wstring variable = std::wstring(L"KORVIDEN_DRIVE_") + static_cast<wchar_t>(drive);
     if (std::optional<std::wstring> value = WideEnvironment(variable)) return Utf8FromWide(*value);
-    return std::string(1, drive) + ":\\";
+    const std::string realDrive = std::string(1, drive) + ":\\";
+    if (GetDriveTypeW(WideFromUtf8(realDrive).c_str()) == DRIVE_NO_ROOT_DIR) return std::nullopt;
+    return realDrive;
   };
 }
 
@@ -91,45 +84,117 @@ std::wstring UsualPathForm(std::wstring_view path) {
   return std::wstring(path);
 }
 
-Win32Names::Win32Names(DriveMap drives) : drives_(std::move(drives)) {}
-
-DosError Win32Names::Resolve(std::string_view dosName, std::wstring* path) {
-  DosNameParts parts;
-  if (DosError error = SplitDosName(dosName, drives_, &parts)) return error;
-  for (const std::string& component : parts.components) {
-    if (component.find(':') != std::string::npos) return kBadFileName;
+// A full path: "." the current directory, "/" the root of its drive, else
+// a drive's directory. Leading ".." components climb from there, never
+// above the root: the extended-length form would not apply them.
+DosError Win32NameCalls::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
+  std::wstring start;
+  if (parts.start == ".") {
+    start = CurrentDirectory();
+  } else if (parts.start == "/") {
+    start = FullPath(L"\\");
+  } else {
+    start = WideFromUtf8(parts.start);
   }
-  size_t climbed = 0;
-  std::wstring full = StartDirectory(parts, &climbed);
+  *used = 0;
+  while (*used < parts.components.size() && parts.components[*used] == "..") {
+    start += L"\\..";
+    ++*used;
+  }
+  const std::wstring full = FullPath(start);
   if (full.empty()) return Win32Error(GetLastError(), FileAction::kReading);
-  for (size_t i = climbed; i < parts.components.size(); ++i) {
-    if (full.back() != L'\\') full += L'\\';
-    const bool last = i + 1 == parts.components.size();
-    full +=
-        last ? WideFromCp437(parts.components[i]) : DirectorySpelling(full, parts.components[i]);
-  }
-  *path = ExtendedForm(full);
+  *path = Utf8FromWide(UsualPathForm(full));
   return kNoError;
 }
 
-NameLocation Win32Names::Locate(std::string_view dosName) {
-  NameLocation location;
-  if (const char drive = DriveLetterOf(dosName)) {
-    const std::optional<std::string> directory = drives_ ? drives_(drive) : std::nullopt;
-    const std::string realDrive = std::string(1, drive) + ":\\";
-    if (!directory || directory->empty() ||
-        (*directory == realDrive &&
-         GetDriveTypeW(WideFromUtf8(realDrive).c_str()) == DRIVE_NO_ROOT_DIR)) {
-      location.unmappedDrive = drive;
+DosError Win32NameCalls::Spell(std::string_view component, std::string* spelled) {
+  if (component.find(':') != std::string_view::npos) return kBadFileName;
+  *spelled = Utf8FromWide(WideFromCp437(component));
+  return kNoError;
+}
+
+std::string Win32NameCalls::Join(const std::string& directory, const std::string& name) const {
+  if (name.empty()) return directory;
+  if (directory.empty() || directory.back() == '\\') return directory + name;
+  return directory + "\\" + name;
+}
+
+std::string Win32NameCalls::Shown(const std::string& path) {
+  return Cp437FromWide(WideFromUtf8(path));
+}
+
+DosError Win32NameCalls::LookAt(const std::string& path, EntryKind* kind) {
+  *kind = EntryKind::kMissing;
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    *kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? EntryKind::kDirectory : EntryKind::kOther;
+    return kNoError;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+    return kNoError;
+  }
+  return Win32Error(error, FileAction::kReading);
+}
+
+int Win32NameCalls::MissingDirectoryCause() const {
+  return ERROR_PATH_NOT_FOUND;
+}
+
+DosError Win32NameCalls::Stamp(const std::string& directory, DirectoryStamp*, EntryKind* kind) {
+  return LookAt(directory, kind);
+}
+
+DosError Win32NameCalls::List(const std::string&, std::vector<std::string>* names) {
+  names->clear();
+  return kNoError;
+}
+
+DosError Win32NameCalls::OpenToRead(const std::string& path, SystemFile* file) {
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
+    return Win32Error(error, FileAction::kOpeningToRead);
+  }
+  if (DosError error = RefuseAllButDiskFiles(handle)) {
+    CloseHandle(handle);
+    return error;
+  }
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
+}
+
+// A directory of the name is no file: DeleteFileW refuses it, and it stays.
+DosError Win32NameCalls::Remove(const std::string& path) {
+  if (DeleteFileW(SystemPath(path).c_str())) return kNoError;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
+  return Win32Error(error, FileAction::kWriting);
+}
+
+// The old file is deleted (a link under the name goes, not what it points
+// to), then the name is made as a new file. Anything still under the name
+// (a directory, a file that could not be deleted, another program's file
+// made in between) makes the creation fail, so nothing is ever written
+// into a file that was there.
+DosError Win32NameCalls::CreateNew(const std::string& path, SystemFile* file) {
+  const std::wstring wide = SystemPath(path);
+  DWORD deleteError = ERROR_SUCCESS;
+  if (!DeleteFileW(wide.c_str())) deleteError = GetLastError();
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    const bool stillThere = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    if (stillThere && deleteError != ERROR_FILE_NOT_FOUND && deleteError != ERROR_SUCCESS) {
+      error = deleteError;  // why the old file stayed says more
     }
+    return Win32Error(error, FileAction::kWriting);
   }
-  std::wstring path;
-  if (Resolve(dosName, &path)) {
-    location.path = std::string(dosName.substr(0, dosName.find('\0')));
-  } else {
-    location.path = Cp437FromWide(UsualPathForm(path));
-  }
-  return location;
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
 }
 
 }  // namespace korviden

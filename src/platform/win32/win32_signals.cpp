@@ -6,6 +6,9 @@
 #include <csignal>
 #include <mutex>
 
+#include "platform/memory.h"
+#include "platform/win32/win32_console.h"
+
 namespace korviden {
 
 namespace {
@@ -64,8 +67,62 @@ void WaitForControlEvent(uint32_t ms) {
   }
 }
 
+bool WaitForControlEventOr(void* handle, uint32_t ms) {
+  if (arrived == nullptr) return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0;
+  const HANDLE handles[2] = {arrived, handle};
+  return WaitForMultipleObjects(2, handles, FALSE, ms) == WAIT_OBJECT_0 + 1;
+}
+
 void EndByControlEvent() {
   ExitProcess(kControlCExitStatus);
+}
+
+namespace {
+
+Win32Console* liveConsole = nullptr;
+
+// Room kept on the stack for the crash filter after a stack overflow.
+constexpr ULONG kCrashStackBytes = 64 * 1024;
+
+LONG WINAPI GiveConsoleBackOnCrash(EXCEPTION_POINTERS*) {
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort() raises SIGABRT; its default action then ends the process with
+// status 3.
+void GiveConsoleBackOnAbort(int signal) {
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+void InstallCrashHandlers() {
+  ULONG stackBytes = kCrashStackBytes;
+  SetThreadStackGuarantee(&stackBytes);
+  SetUnhandledExceptionFilter(GiveConsoleBackOnCrash);
+  std::signal(SIGABRT, GiveConsoleBackOnAbort);
+}
+
+void ShareConsoleForCrashes(Win32Console* console) {
+  liveConsole = console;
+}
+
+void ForgetConsoleForCrashes(const TextDevice* device) {
+  if (liveConsole != nullptr && static_cast<const TextDevice*>(liveConsole) == device) {
+    liveConsole = nullptr;
+  }
+}
+
+// The console's restore allocates nothing.
+void EndForWantOfMemory() {
+  if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kOutOfMemoryLine.data(),
+            static_cast<DWORD>(kOutOfMemoryLine.size()), &written, nullptr);
+  ExitProcess(1);
 }
 
 }  // namespace korviden

@@ -1,4 +1,8 @@
-// Console control events, Windows' counterpart of the ending signals.
+// Console control events, Windows' counterpart of the ending signals, and
+// the crash handlers (what the POSIX platform's fatal-signal handlers do,
+// posix/signals.h). A handler can reach nothing but process-wide state, so
+// what the handlers share lives here, and so does the ending for want of
+// memory (memory.h).
 //
 // Ctrl-C and Ctrl-Break note SIGINT; closing the console window, logging
 // off and shutting down note SIGTERM: the run acts on the number at its next
@@ -26,6 +30,10 @@ int PendingControlSignal();
 /// Waits up to `ms` milliseconds, less when a control event arrives.
 void WaitForControlEvent(uint32_t ms);
 
+/// The same wait, cut short too when `handle` (a waitable handle) is
+/// signalled: true then.
+bool WaitForControlEventOr(void* handle, uint32_t ms);
+
 /// Notes `signal` as the handler does (tests call it for a control event).
 void NoteControlSignal(int signal);
 
@@ -34,5 +42,25 @@ void ForgetControlSignal();
 
 /// Ends the process with kControlCExitStatus.
 [[noreturn]] void EndByControlEvent();
+
+class TextDevice;
+class Win32Console;
+
+/// A crash (an access violation, a stack overflow, any exception nothing
+/// handles) or abort() (a failed check, std::terminate) gives the shared
+/// console back, and then ends the process as it would have: the same exit
+/// status, a crash report where the system makes one. Room is kept on the
+/// stack for that after a stack overflow.
+void InstallCrashHandlers();
+
+/// The console that a crash or an ending for want of memory gives back.
+void ShareConsoleForCrashes(Win32Console* console);
+/// Forgets `device` if it is the console shared.
+void ForgetConsoleForCrashes(const TextDevice* device);
+
+/// The ending when memory is gone and not even the cushion is left
+/// (memory.h): the console given back without allocating, the line on
+/// standard error by one system call, status 1.
+[[noreturn]] void EndForWantOfMemory();
 
 }  // namespace korviden

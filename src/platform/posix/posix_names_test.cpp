@@ -1,4 +1,4 @@
-#include "platform/posix/posix_dos_path.h"
+#include "platform/posix/posix_names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 namespace korviden {
 namespace {
 
-class ResolverTest : public ::testing::Test {
+class PosixNameLookupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/korviden-dos-path-XXXXXX";
@@ -32,14 +32,15 @@ class ResolverTest : public ::testing::Test {
     return variants;
   }
 
-  DosPathResolver resolver_{[this](char drive) -> std::optional<std::string> {
-    if (drive == 'R') return root_;
-    return std::nullopt;
-  }};
+  PosixNameCalls calls_;
+  NameLookup resolver_{calls_, [this](char drive) -> std::optional<std::string> {
+                         if (drive == 'R') return root_;
+                         return std::nullopt;
+                       }};
   std::string root_;
 };
 
-TEST_F(ResolverTest, FindsDirectoriesInAnyCase) {
+TEST_F(PosixNameLookupTest, FindsDirectoriesInAnyCase) {
   MakeDirectory("Area/Sub");
   MakeFile("Area/plain");
   MakeDirectory("Dotted./Inner");
@@ -75,7 +76,7 @@ TEST_F(ResolverTest, FindsDirectoriesInAnyCase) {
   }
 }
 
-TEST_F(ResolverTest, PrefersTheExactSpellingAndListsTheOthers) {
+TEST_F(PosixNameLookupTest, PrefersTheExactSpellingAndListsTheOthers) {
   MakeFile("note.txt");
   MakeFile("NOTE.TXT");
   MakeFile("Note.Txt");
@@ -91,7 +92,7 @@ TEST_F(ResolverTest, PrefersTheExactSpellingAndListsTheOthers) {
 
 // The index is read once, and again only when somebody else has changed the
 // directory since; the platform's own changes are reported to it.
-TEST_F(ResolverTest, RereadsTheDirectoryOnlyAfterOutsideChanges) {
+TEST_F(PosixNameLookupTest, RereadsTheDirectoryOnlyAfterOutsideChanges) {
   MakeFile("a.txt");
   const timespec old[2] = {{946684800, 0}, {946684800, 0}};  // 1 January 2000
   ASSERT_EQ(utimensat(AT_FDCWD, root_.c_str(), old, 0), 0);
@@ -124,7 +125,7 @@ bool ListsAnyDirectory(const std::string& directory) {
 // A directory that may be searched but not listed: a name in it that needs
 // its case folded cannot be found, and that is the system's reason, not
 // "not found"; once it can be read again it is.
-TEST_F(ResolverTest, ADirectoryThatCannotBeListedIsAnErrorWithItsCause) {
+TEST_F(PosixNameLookupTest, ADirectoryThatCannotBeListedIsAnErrorWithItsCause) {
   MakeDirectory("Locked/sub");
   MakeFile("Locked/data.txt");
   const std::string locked = root_ + "/Locked";
