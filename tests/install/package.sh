@@ -49,7 +49,7 @@ check "program is $endian endian" grep -q "Data: .*$endian endian" <<<"$header"
 
 run() { "$qemu" /usr/bin/korviden "$@"; }
 check "--version is the package's" \
-  [ "$(run --version)" = "KorVIDEN v2.03 (korviden ${version%-*})" ]
+  cmp -s <(run --version) <(printf 'KorVIDEN v2.03 (korviden %s)\r\n' "${version%-*}")
 "$sample_bbs" "$root/samples/pellmore.bbs" "$work/bbs" >/dev/null
 (cd "$work/bbs" && KORVIDEN_DRIVE_C="$work/bbs" run pellmore -q </dev/null >"$work/out" 2>"$work/err")
 check "quiet run on the demo BBS exits 0" [ $? = 0 ]
