@@ -7,8 +7,12 @@
 #   memory       peak resident memory at 100,000 and 1,000,000 records
 #                                         target <= 16 MiB, the same at both
 #   area pass    quiet run over 32,767 areas that all have files against
-#                bench/write_headers (unlink + open/write/close of 32,767
-#                files of 1,296 bytes)                        target <= 1.3x
+#                bench/write_headers --rename (open/write/close of 32,767
+#                files of 1,296 bytes, each renamed over the old one, as
+#                the program puts a header in place)          target <= 1.3x;
+#                and what the rename costs: write_headers --rename against
+#                write_headers (unlink + open/write/close) at 4,096 areas,
+#                shown, no target
 #   per area     time per area of the quiet run at 4,096 and at 32,767 areas
 #                                              target within 1.2 of each other
 #   screen mode  the 1,000,000-record run painted on an 80 x 25 pseudo-
@@ -236,22 +240,22 @@ result "peak memory difference, 100,000 / 1,000,000" "$peak_growth KiB (<= 128)"
   "$(verdict "$peak_growth" 128)"
 
 echo
-echo "== area pass: $areas_large areas with files, quiet run against write_headers"
+echo "== area pass: $areas_large areas with files, quiet run against write_headers --rename"
 medians=$(compare "$long_runs" "$long_warmup" areas "$work/areas-32767" \
-  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") $areas_large")
+  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") --rename $areas_large")
 read -r area_k area_w <<<"$medians"
 area_ratio=$(ratio "$area_k" "$area_w")
-echo "korviden PELLMORE -q    $(ms "$area_k")"
-echo "write_headers $areas_large     $(ms "$area_w")"
-echo "ratio                   $area_ratio"
-result "area pass, 32,767 areas / write_headers" "${area_ratio}x (<= 1.3)" \
+echo "korviden PELLMORE -q             $(ms "$area_k")"
+echo "write_headers --rename $areas_large     $(ms "$area_w")"
+echo "ratio                            $area_ratio"
+result "area pass, 32,767 areas / write_headers --rename" "${area_ratio}x (<= 1.3)" \
   "$(verdict "$area_ratio" 1.3)"
 check_headers "$work/areas-32767" $areas_large
 
 echo
 echo "== cost per area: $areas_small against $areas_large areas (nothing subtracted)"
 medians=$(compare "$runs" "$warmup" areas-small "$work/areas-4096" \
-  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") $areas_small")
+  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") --rename $areas_small")
 read -r small_k small_w <<<"$medians"
 per_small=$(awk -v t="$small_k" -v n=$areas_small 'BEGIN {printf "%.3f", t * 1e6 / n}')
 per_large=$(awk -v t="$area_k" -v n=$areas_large 'BEGIN {printf "%.3f", t * 1e6 / n}')
@@ -261,12 +265,23 @@ per_spread=$(awk -v a="$per_small" -v b="$per_large" \
   'BEGIN {printf "%.4f", (a > b ? a / b : b / a)}')
 echo "korviden       $areas_small areas: $(ms "$small_k"), $per_small us per area"
 echo "korviden      $areas_large areas: $(ms "$area_k"), $per_large us per area"
-echo "write_headers  $areas_small areas: $(ms "$small_w"), $per_w_small us per area"
-echo "write_headers $areas_large areas: $(ms "$area_w"), $per_w_large us per area"
+echo "write_headers --rename  $areas_small areas: $(ms "$small_w"), $per_w_small us per area"
+echo "write_headers --rename $areas_large areas: $(ms "$area_w"), $per_w_large us per area"
 echo "spread (larger / smaller per-area cost) $per_spread"
 result "per area, 4,096 / 32,767 areas" "$per_small / $per_large us, ${per_spread} (<= 1.2)" \
   "$(verdict "$per_spread" 1.2)"
 check_headers "$work/areas-4096" $areas_small
+
+echo
+echo "== what the rename costs: write_headers --rename against write_headers, $areas_small areas"
+medians=$(compare "$runs" "$warmup" rename-cost "$work/areas-4096" \
+  rename "$(q "$write_headers") --rename $areas_small" unlink "$(q "$write_headers") $areas_small")
+read -r rename_r rename_u <<<"$medians"
+rename_ratio=$(ratio "$rename_r" "$rename_u")
+echo "write_headers --rename $areas_small   $(ms "$rename_r")"
+echo "write_headers $areas_small            $(ms "$rename_u")"
+echo "ratio                           $rename_ratio"
+result "rename over the old header / unlink + create" "${rename_ratio}x" "shown"
 
 echo
 echo "== screen mode: 80 x 25 pseudo-terminal, screen run up to the credits panel"

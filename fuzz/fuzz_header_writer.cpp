@@ -246,15 +246,18 @@ void CheckHeader(const korviden::HeaderInput& input, const korviden::RunSettings
 
   korviden::FakePlatform platform;
   const std::string fileName = std::to_string(input.area) + ".HDR";
-  if (failWrites) platform.FailWriteBeyond(fileName, writeLimit, korviden::kDiskFull);
+  const std::string temporaryName = korviden::TemporaryHeaderName(fileName);
+  if (failWrites) platform.FailWriteBeyond(temporaryName, writeLimit, korviden::kDiskFull);
   int steps = 0;
   const korviden::DosError error =
       korviden::WriteAreaHeader(platform, input, fileName, settings, [&steps] { ++steps; });
   FUZZ_CHECK(platform.OpenFileCount() == 0);
+  FUZZ_CHECK(!platform.FileExists(temporaryName));
   const std::string written = platform.FileBytes(fileName);
   if (failWrites && writeLimit < bytes.size()) {
+    // Whole or absent: a header that could not be written whole is not there.
     FUZZ_CHECK(error == korviden::kDiskFull);
-    FUZZ_CHECK(written == bytes.substr(0, writeLimit));
+    FUZZ_CHECK(!platform.FileExists(fileName));
   } else {
     FUZZ_CHECK(error == korviden::kNoError);
     FUZZ_CHECK(written == bytes);

@@ -162,6 +162,16 @@ DosError InMemoryFiles::Remove(const std::string& path) {
   return kNoError;
 }
 
+DosError InMemoryFiles::Rename(const std::string& from, const std::string& to) {
+  if (DosError fault = FaultOf(putFaults_, AsciiUpper(to))) return fault;
+  if (!stored_.count(from)) return kFileNotFound;
+  if (directories_.count(to)) return kAccessDenied;
+  std::string bytes = std::move(stored_[from]);
+  Erase(from);
+  PutFile(to, bytes);
+  return kNoError;
+}
+
 DosError InMemoryFiles::CreateNew(const std::string& path, SystemFile* file) {
   const std::string key = AsciiUpper(path);
   if (DosError fault = FaultOf(openFaults_, key)) return fault;
@@ -268,6 +278,9 @@ void FakePlatform::FailClose(std::string_view name, DosError error) {
 void FakePlatform::FailDelete(std::string_view name, DosError error) {
   deleteFaults_[FaultKey(name)] = error;
 }
+void FakePlatform::FailPutInPlace(std::string_view name, DosError error) {
+  putFaults_[FaultKey(name)] = error;
+}
 
 bool FakePlatform::FileExists(std::string_view name) const {
   return stored_.count(SetUpPath(name)) != 0;
@@ -316,6 +329,17 @@ DosError FakePlatform::CreateReplacing(std::string_view name, FileId* file) {
   return error;
 }
 
+DosError FakePlatform::CreateTemporary(std::string_view name, FileId* file) {
+  const DosError error = SystemPlatform::CreateTemporary(name, file);
+  if (!error) log_.push_back("create " + std::string(name));
+  return error;
+}
+
+DosError FakePlatform::PutInPlace(std::string_view temporary, std::string_view name) {
+  log_.push_back("put " + std::string(temporary) + " " + std::string(name));
+  return SystemPlatform::PutInPlace(temporary, name);
+}
+
 DosError FakePlatform::Delete(std::string_view name) {
   log_.push_back("delete " + std::string(name));
   return SystemPlatform::Delete(name);
@@ -357,10 +381,12 @@ void FakePlatform::FlushKeyboard() {
   while (KeyWaiting()) keys_.erase(keys_.begin());
 }
 
-void FakePlatform::WriteStdout(std::string_view bytes) {
+DosError FakePlatform::WriteStdout(std::string_view bytes) {
+  if (stdoutFault_) return stdoutFault_;
   stdout_.append(bytes);
   stdoutTimes_.push_back({now_, std::string(bytes)});
   trace_.push_back("stdout " + std::string(bytes));
+  return kNoError;
 }
 
 void FakePlatform::PresentScreen(const ScreenImage& image) {

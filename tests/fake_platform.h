@@ -52,6 +52,7 @@ class InMemoryFiles : public NameCalls {
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
+  DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
 
  protected:
@@ -69,7 +70,7 @@ class InMemoryFiles : public NameCalls {
   std::map<std::string, uint64_t> changes_;      ///< changes by directory
   uint64_t nextIdentity_ = 1;
   // Faults, by path in upper case.
-  std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_;
+  std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_, putFaults_;
   std::map<std::string, std::pair<uint64_t, DosError>> readFaults_;
   std::map<std::string, std::pair<size_t, DosError>> writeFaults_;
   std::vector<std::string> trace_;
@@ -111,6 +112,10 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   void FailWriteBeyond(std::string_view name, size_t limit, DosError error);
   void FailClose(std::string_view name, DosError error);
   void FailDelete(std::string_view name, DosError error);
+  /// PutInPlace onto `name` fails with `error`.
+  void FailPutInPlace(std::string_view name, DosError error);
+  /// Every write to standard output fails with `error`, and stores nothing.
+  void FailStdout(DosError error) { stdoutFault_ = error; }
   /// Called after every MonotonicMs; lets a test change files mid-run.
   void OnClock(std::function<void(FakePlatform&)> hook) { clockHook_ = std::move(hook); }
 
@@ -126,7 +131,7 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   int PresentCount() const { return presentCount_; }
   /// Files currently open.
   size_t OpenFileCount() const;
-  /// Every time a file was opened for writing or deleted, in order.
+  /// Every time a file was opened for writing, deleted or put in place, in order.
   const std::vector<std::string>& Log() const { return log_; }
   /// In order: "open <path>" and "read <path> <offset>" for every open for
   /// reading of a path and every read, "frame" for every image presented,
@@ -143,6 +148,8 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
   DosError CreateReplacing(std::string_view name, FileId* file) override;
+  DosError CreateTemporary(std::string_view name, FileId* file) override;
+  DosError PutInPlace(std::string_view temporary, std::string_view name) override;
   DosError Delete(std::string_view name) override;
   /// "system error <cause>", or empty without a cause.
   std::string DescribeError(DosError error) override;
@@ -151,7 +158,7 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   bool KeyWaiting() override;
   std::optional<Key> TakeKey() override;
   void FlushKeyboard() override;
-  void WriteStdout(std::string_view bytes) override;
+  DosError WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override { stderr_.append(bytes); }
   bool HasTerminal() override { return hasTerminal_; }
   bool IsMonochromeDisplay() override { return monochrome_; }
@@ -165,6 +172,8 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   void WaitAtMost(uint64_t) override {}
   MemoryFigures MeasureMemoryNow() override;
   [[noreturn]] void EndBySignal(int signal) override;
+  /// Nothing to share: a test's process does not crash on purpose.
+  void ShareTemporaryFile(const std::string&) override {}
 
  private:
   struct TypedKey {
@@ -196,6 +205,7 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   bool keepFrames_ = false;
   std::vector<std::pair<uint64_t, ScreenImage>> frames_;
   std::vector<std::string> log_;
+  DosError stdoutFault_;
   int restoreCount_ = 0;
 };
 

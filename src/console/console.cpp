@@ -48,7 +48,8 @@ void Console::WriteStdout(std::string_view text) {
   for (char& c : bytes) {
     if (static_cast<uint8_t>(c) == 255) c = ' ';
   }
-  platform_.WriteStdout(bytes);
+  const DosError error = platform_.WriteStdout(bytes);
+  if (stdoutError_ == kNoError) stdoutError_ = error;
 }
 
 }  // namespace korviden

@@ -49,6 +49,8 @@ class Console {
   void WaitSeconds(int16_t n);
   /// Writes the text to standard output, code 255 as a blank.
   void WriteStdout(std::string_view text);
+  /// The first failure to write standard output, or kNoError.
+  DosError StdoutError() const { return stdoutError_; }
   /// The ending of every run that painted: the screen cleared in the plain
   /// colours, the cursor shown at the top left, and the terminal brought up
   /// to date.
@@ -60,6 +62,7 @@ class Console {
   ScreenPalette palette_{};
   uint64_t shownVersion_ = 0;
   uint64_t nextFrameMs_ = 0;
+  DosError stdoutError_;
 };
 
 }  // namespace korviden

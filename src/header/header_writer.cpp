@@ -304,25 +304,72 @@ std::vector<std::string> ComposeAreaHeader(const HeaderInput& input, const RunSe
   return lines;
 }
 
+std::string TemporaryHeaderName(std::string_view headerFileName) {
+  std::string name(headerFileName.substr(0, headerFileName.rfind('.')));
+  name += kTemporaryHeaderExtension;
+  return name;
+}
+
+namespace {
+
+// Until the header is in place, any way out of the writing (an error, or a
+// callback that ends the run by throwing) takes the temporary file away.
+class TemporaryHeader {
+ public:
+  TemporaryHeader(Platform& platform, FileId file, std::string_view name)
+      : platform_(platform), file_(platform, file), name_(name) {}
+  ~TemporaryHeader() {
+    if (placed_) return;
+    try {
+      if (open_) file_.Close();
+      platform_.Delete(name_);
+    } catch (...) {  // the run is ending already; CloseAllFiles removes it then
+    }
+  }
+  TemporaryHeader(const TemporaryHeader&) = delete;
+  TemporaryHeader& operator=(const TemporaryHeader&) = delete;
+
+  FileId id() const { return file_.id(); }
+  DosError Close() {
+    open_ = false;
+    return file_.Close();
+  }
+  DosError PutInPlace(std::string_view headerFileName) {
+    const DosError error = platform_.PutInPlace(name_, headerFileName);
+    placed_ = error == kNoError;
+    return error;
+  }
+
+ private:
+  Platform& platform_;
+  OpenedFile file_;
+  std::string_view name_;
+  bool open_ = true;
+  bool placed_ = false;
+};
+
+}  // namespace
+
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
                          const std::function<void()>& betweenLines) {
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
+  const std::string temporaryName = TemporaryHeaderName(headerFileName);
   FileId file = 0;
-  if (DosError error = platform.CreateReplacing(headerFileName, &file); error != kNoError) {
+  if (DosError error = platform.CreateTemporary(temporaryName, &file); error != kNoError) {
     return error;
   }
-  OpenedFile header(platform, file);
+  TemporaryHeader header(platform, file, temporaryName);
   DosError error = kNoError;
   for (size_t offset = 0; offset < size && error == kNoError; offset += kHeaderLineBytes) {
     if (offset > 0 && betweenLines) betweenLines();
-    error = platform.Write(file, std::string_view(bytes.data() + offset, kHeaderLineBytes));
+    error = platform.Write(header.id(), std::string_view(bytes.data() + offset, kHeaderLineBytes));
   }
-  // Closing keeps the part already written when a write failed; the write's
-  // error is the one that counts then.
   const DosError closeError = header.Close();
-  return error != kNoError ? error : closeError;
+  if (error == kNoError) error = closeError;
+  if (error == kNoError) error = header.PutInPlace(headerFileName);
+  return error;
 }
 
 }  // namespace korviden

@@ -53,11 +53,21 @@ struct DescriptionHalves {
 };
 DescriptionHalves SplitDescription(std::string_view description75);
 
-/// Creates `headerFileName` in the current directory and writes the header
-/// line by line, calling `betweenLines` between lines. On failure the part written
-/// stays on disk, the file is closed and the first error is returned. `betweenLines`
-/// may end the run by throwing; the file is closed on the way out, keeping
-/// what was written.
+/// The extension of a header in the making: "12.HDR" is written as "12.HD$"
+/// and renamed once whole. A DOS name, matched by no mask of the headers'
+/// names (*.HDR, ?.HDR, ...), and this program's own.
+inline constexpr std::string_view kTemporaryHeaderExtension = ".HD$";
+
+/// The name a header is written under until it is whole: "12.HDR" gives "12.HD$".
+std::string TemporaryHeaderName(std::string_view headerFileName);
+
+/// Writes the header in the current directory under its temporary name,
+/// line by line, calling `betweenLines` between lines, then puts it in place
+/// of `headerFileName` (an old file of that name is replaced at once). A
+/// header is whole or absent: on failure the temporary file is removed, the
+/// old header stays as it was, and the first error is returned; when
+/// `betweenLines` ends the run by throwing, the temporary file is removed on
+/// the way out.
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
                          const std::function<void()>& betweenLines);

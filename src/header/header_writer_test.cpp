@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -274,52 +275,70 @@ TEST(SplitDescriptionTest, BreaksBeforeAWordThatRunsAcrossColumn38) {
   }
 }
 
-TEST_F(HeaderTest, StepRunsBetweenLines) {
+// The lines go to the temporary file; the header appears only whole.
+TEST_F(HeaderTest, StepRunsBetweenLinesWhileTheHeaderIsMadeUnderItsTemporaryName) {
+  EXPECT_EQ(TemporaryHeaderName("12.HDR"), "12.HD$");
+  EXPECT_EQ(TemporaryHeaderName("32767.HDR"), "32767.HD$");
   std::vector<size_t> sizesAtStep;
   ASSERT_EQ(WriteAreaHeader(platform, Input(), "12.HDR", settings,
-                            [&] { sizesAtStep.push_back(platform.FileBytes("12.HDR").size()); }),
+                            [&] {
+                              EXPECT_FALSE(platform.FileExists("12.HDR"));
+                              sizesAtStep.push_back(platform.FileBytes("12.HD$").size());
+                            }),
             kNoError);
   std::vector<size_t> expected;
   for (size_t line = 1; line < 16; ++line) expected.push_back(line * 81);
   EXPECT_EQ(sizesAtStep, expected);
+  EXPECT_EQ(platform.FileNames(), std::vector<std::string>{"12.HDR"});
+  EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()));
 }
 
-// An abort in the step ends the run by throwing: the file is closed on the
-// way out, with the lines written so far.
-TEST_F(HeaderTest, StepThatEndsTheRunLeavesTheFileClosed) {
+// Whatever ends the writing before the header is in place, the old header
+// stays as it was and nothing else is left: no temporary file, no file open.
+TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {
   struct Ended {};
-  int steps = 0;
-  EXPECT_THROW(WriteAreaHeader(platform, Input(), "12.HDR", settings,
-                               [&] {
-                                 if (++steps == 3) throw Ended{};
-                               }),
-               Ended);
-  EXPECT_EQ(platform.OpenFileCount(), 0u);
-  EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()).substr(0, 3 * 81));
-}
-
-TEST_F(HeaderTest, FailedWriteKeepsThePartWrittenAndClosesTheFile) {
-  const std::string whole = FileOf(Lines());
-  platform.FailWriteBeyond("12.HDR", 200, kDiskFull);
-  platform.FailClose("12.HDR", kDeviceIoError);  // the write's error is the one reported
-  int steps = 0;
-  EXPECT_EQ(WriteAreaHeader(platform, Input(), "12.HDR", settings, [&] { ++steps; }), kDiskFull);
-  EXPECT_EQ(platform.FileBytes("12.HDR"), whole.substr(0, 200));
-  EXPECT_EQ(platform.OpenFileCount(), 0u);
-  EXPECT_EQ(steps, 2);  // no line is tried after the failed one
-}
-
-TEST_F(HeaderTest, FailedCreateOrCloseIsReported) {
-  platform.FailOpen("12.HDR", kAccessDenied);
-  int steps = 0;
-  EXPECT_EQ(WriteAreaHeader(platform, Input(), "12.HDR", settings, [&] { ++steps; }),
-            kAccessDenied);
-  EXPECT_FALSE(platform.FileExists("12.HDR"));
-  EXPECT_EQ(steps, 0);
-
-  platform.FailClose("13.HDR", kDiskFull);
-  EXPECT_EQ(WriteAreaHeader(platform, Input(), "13.HDR", settings, [] {}), kDiskFull);
-  EXPECT_EQ(platform.FileBytes("13.HDR"), FileOf(Lines()));
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> fault;
+    int throwAtStep;  // 0: the step never throws
+    DosError error;
+    int steps;  // how many steps ran
+  } const cases[] = {
+      {"create fails", [](FakePlatform& p) { p.FailOpen("12.HD$", kAccessDenied); }, 0,
+       kAccessDenied, 0},
+      {"write fails", [](FakePlatform& p) { p.FailWriteBeyond("12.HD$", 200, kDiskFull); }, 0,
+       kDiskFull, 2},
+      {"write and close fail: the write's error counts",
+       [](FakePlatform& p) {
+         p.FailWriteBeyond("12.HD$", 200, kDiskFull);
+         p.FailClose("12.HD$", kDeviceIoError);
+       },
+       0, kDiskFull, 2},
+      {"close fails", [](FakePlatform& p) { p.FailClose("12.HD$", kDiskFull); }, 0, kDiskFull, 15},
+      {"put in place fails", [](FakePlatform& p) { p.FailPutInPlace("12.HDR", kSharingViolation); },
+       0, kSharingViolation, 15},
+      {"the step ends the run", [](FakePlatform&) {}, 3, kNoError, 3},
+  };
+  const std::string old = "old header\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fresh;
+    fresh.AddFile("12.HDR", old);
+    c.fault(fresh);
+    int steps = 0;
+    auto step = [&] {
+      if (++steps == c.throwAtStep) throw Ended{};
+    };
+    if (c.throwAtStep > 0) {
+      EXPECT_THROW(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), Ended);
+    } else {
+      EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), c.error);
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(fresh.FileNames(), std::vector<std::string>{"12.HDR"});
+    EXPECT_EQ(fresh.FileBytes("12.HDR"), old);
+    EXPECT_EQ(fresh.OpenFileCount(), 0u);
+  }
 }
 
 }  // namespace

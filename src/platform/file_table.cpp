@@ -4,7 +4,12 @@ namespace korviden {
 
 FileId FileTable::Add(SystemFile file, bool writing) {
   const FileId id = nextId_++;
-  files_[id] = OpenFile{file, writing, {}};
+  try {
+    files_[id] = OpenFile{file, writing, {}};
+  } catch (...) {  // no room to keep it: closed, not left open and lost
+    calls_.close(file, writing ? FileAction::kWriting : FileAction::kReading);
+    throw;
+  }
   return id;
 }
 

@@ -47,7 +47,9 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
-  /// Takes a file the system has just opened into the table.
+  /// Takes a file the system has just opened into the table. When the table
+  /// has no room for it (an allocation fails), the file is closed and the
+  /// failure passes on.
   FileId Add(SystemFile file, bool writing);
 
   /// Platform::ReadAt, Write and Close on the files of the table.

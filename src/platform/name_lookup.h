@@ -90,6 +90,10 @@ class NameCalls {
   virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
   /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
   virtual DosError Remove(const std::string& path) = 0;
+  /// Renames the file `from` to `to` in one step, replacing a file of
+  /// exactly that spelling at once (a link of the name too, never what it
+  /// points to); errors as a write reports them.
+  virtual DosError Rename(const std::string& from, const std::string& to) = 0;
   /// Makes a new, empty file under exactly this spelling, in place of a
   /// file of that spelling, never writing through a link or into another
   /// file's bytes.

@@ -134,14 +134,31 @@ class Platform {
   /// name (in any case). Never writes through a link into another file.
   virtual DosError CreateReplacing(std::string_view name, FileId* file) = 0;
 
-  /// Appends bytes to a file opened by CreateReplacing. The platform may buffer
-  /// them; they reach the disk at the latest when the file is closed.
+  /// Creates a file as CreateReplacing does, for a file that must be whole
+  /// or absent: it stays temporary until PutInPlace puts it under its real
+  /// name, and every ending the platform sees before that removes it,
+  /// whatever was written: CloseAllFiles, DieBySignal, a crash, memory
+  /// running out, and Delete of its name. Only a process killed outright
+  /// (or a power cut) can leave it behind.
+  virtual DosError CreateTemporary(std::string_view name, FileId* file) = 0;
+
+  /// Puts the temporary file `temporary`, written and closed, in place of
+  /// `name` in one step, replacing a file of that name: a reader of `name`
+  /// finds the old file or the new one, never a part and never none. Files
+  /// of other spellings of `name` are deleted afterwards, as CreateReplacing
+  /// deletes them. On failure the temporary file stays temporary.
+  virtual DosError PutInPlace(std::string_view temporary, std::string_view name) = 0;
+
+  /// Appends bytes to a file opened by CreateReplacing or CreateTemporary.
+  /// The platform may buffer them; they reach the disk at the latest when the
+  /// file is closed.
   virtual DosError Write(FileId file, std::string_view bytes) = 0;
 
   /// Closes a file; what was written stays. Unknown ids are ignored.
   virtual DosError Close(FileId file) = 0;
 
-  /// Closes every file still open, keeping what was written, ignoring errors.
+  /// Closes every file still open, keeping what was written, ignoring
+  /// errors; temporary files not put in place are removed.
   virtual void CloseAllFiles() = 0;
 
   /// Deletes a file (a case variant of the name counts as the same file).
@@ -180,8 +197,10 @@ class Platform {
 
   // --- Standard output and the screen ---------------------------------------
 
-  /// Writes exactly these bytes to standard output, flushed at once.
-  virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Writes exactly these bytes to standard output, flushed at once. A
+  /// reader that has gone away (a closed pipe) loses the rest, and that is
+  /// no error; any other failure is returned, with the system's cause.
+  virtual DosError WriteStdout(std::string_view bytes) = 0;
 
   /// Writes these bytes to standard error, flushed at once.
   virtual void WriteStderr(std::string_view bytes) = 0;
@@ -206,7 +225,8 @@ class Platform {
   /// not been acted on, or 0.
   virtual int PendingSignal() = 0;
 
-  /// Ends the process by `signal`, with its default action restored.
+  /// Ends the process by `signal`, with its default action restored, after
+  /// CloseAllFiles.
   [[noreturn]] virtual void DieBySignal(int signal) = 0;
 };
 

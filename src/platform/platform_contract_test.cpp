@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "whole_files.h"
 #ifdef _WIN32
@@ -337,6 +338,58 @@ TEST_P(PlatformContract, WritesReachTheFileWholeAndInOrder) {
   EXPECT_EQ(platform().Write(other, "more"), kAccessDenied);
   EXPECT_EQ(subject_->Contents("big.hdr"), expected);
   EXPECT_EQ(subject_->Contents("small.hdr"), "kept");
+}
+
+// A file made whole or not at all: under its temporary name until it is put
+// in place, where it replaces the old file of the name (in any case) at
+// once; every ending before that takes it away, open or closed.
+TEST_P(PlatformContract, TemporaryFilesArePutInPlaceOrRemoved) {
+  subject_->MakeFile("12.hdr", "old header");
+  subject_->MakeFile("13.HDR", "old 13");
+  subject_->MakeDirectory("5.HDR");
+  auto made = [&](const char* name, const char* bytes, bool close) {
+    FileId file = 0;
+    EXPECT_EQ(platform().CreateTemporary(name, &file), kNoError) << name;
+    EXPECT_EQ(platform().Write(file, bytes), kNoError) << name;
+    if (close) {
+      EXPECT_EQ(platform().Close(file), kNoError) << name;
+    }
+  };
+  made("D:\\12.HD$", "new", true);
+  EXPECT_EQ(subject_->Contents("12.hdr"), "old header");  // not yet in place
+  made("D:\\16.HD$", "for a directory", true);
+  made("D:\\17.HD$", "deleted", true);
+  struct Case {
+    const char* what;
+    std::function<DosError()> operation;
+    DosError error;
+  } const cases[] = {
+      {"put over a case variant", [&] { return platform().PutInPlace("D:\\12.HD$", "D:\\12.HDR"); },
+       kNoError},
+      {"put again", [&] { return platform().PutInPlace("D:\\12.HD$", "D:\\12.HDR"); },
+       kFileNotFound},
+      {"put onto a directory", [&] { return platform().PutInPlace("D:\\16.HD$", "D:\\5.HDR"); },
+       kAccessDenied},
+      {"put into no directory",
+       [&] { return platform().PutInPlace("D:\\16.HD$", "D:\\nodir\\16.HDR"); }, kPathNotFound},
+      {"delete a temporary file", [&] { return platform().Delete("D:\\17.HD$"); }, kNoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.operation().number(), c.error.number());
+  }
+  made("D:\\13.HD$", "never put in place", false);
+  made("D:\\14.HD$", "never put in place", true);
+  platform().CloseAllFiles();
+  // Windows may keep the spelling of the file replaced (wine does), where
+  // case does not matter.
+  std::vector<std::string> listing = subject_->Listing();
+  if (!kOnPosix && !GetParam().inMemory) {
+    for (std::string& name : listing) name = AsciiUpper(name);
+  }
+  EXPECT_EQ(listing, (std::vector<std::string>{"12.HDR", "13.HDR"}));
+  EXPECT_EQ(subject_->Contents("12.HDR"), "new");
+  EXPECT_EQ(subject_->Contents("13.HDR"), "old 13");
 }
 
 // Where a name lies, for messages. A drive mapped to a directory that is

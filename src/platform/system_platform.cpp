@@ -94,6 +94,55 @@ DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
+  return CreateNamed(host, file);
+}
+
+// Known as temporary before it is made, so that an ending at any moment
+// after (a crash, an allocation that fails while the file is taken into
+// the table) removes it.
+DosError SystemPlatform::CreateTemporary(std::string_view name, FileId* file) {
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  const std::string path = names_.PathOf(host);
+  temporaries_.push_back(path);
+  ShareTemporaryFile(path);
+  if (DosError error = CreateNamed(host, file)) {
+    ForgetTemporary(path);
+    return error;
+  }
+  return kNoError;
+}
+
+void SystemPlatform::ForgetTemporary(const std::string& path) {
+  std::erase(temporaries_, path);
+  ShareTemporaryFile(temporaries_.empty() ? std::string() : temporaries_.back());
+}
+
+// One rename, which replaces the old file of the name at once; the other
+// spellings go afterwards, so that no moment is without a file of the name.
+DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view name) {
+  BeginFileOperation();
+  HostName from, to;
+  if (DosError error = names_.Resolve(temporary, &from)) return error;
+  if (DosError error = names_.Resolve(name, &to)) return error;
+  const std::string fromPath = names_.PathOf(from);
+  if (DosError error = calls_.Rename(fromPath, names_.PathOf(to))) return error;
+  ForgetTemporary(fromPath);
+  names_.NoteDeleted(from.directory, from.name);
+  names_.NoteCreated(to);
+  std::vector<std::string> variants;
+  (void)CaseVariants(to, NameUse::kChanging, &variants);
+  DosError failure = kNoError;
+  for (const std::string& variant : variants) {
+    Removal removal;
+    const DosError error = RemoveSpelling(to.directory, variant, &removal);
+    if (error && failure.ok()) failure = error;
+  }
+  return failure;
+}
+
+DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -104,8 +153,10 @@ DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
   }
   SystemFile made = 0;
   if (DosError error = calls_.CreateNew(names_.PathOf(host), &made)) return error;
-  names_.NoteCreated(host);
+  // Into the table first, so that an allocation failing after the creation
+  // leaves no file open and lost.
   *file = files_.Add(made, true);
+  names_.NoteCreated(host);
   return kNoError;
 }
 
@@ -119,8 +170,14 @@ DosError SystemPlatform::Close(FileId file) {
   return files_.Close(file);
 }
 
+// A temporary file not put in place goes; its name is not noted in the
+// case index, which needs memory that may be gone: the index learns of it
+// when it next misses the file.
 void SystemPlatform::CloseAllFiles() {
   files_.CloseAll();
+  for (const std::string& path : temporaries_) (void)calls_.Remove(path);
+  temporaries_.clear();
+  ShareTemporaryFile(std::string());
 }
 
 DosError SystemPlatform::Delete(std::string_view name) {
@@ -137,6 +194,7 @@ DosError SystemPlatform::Delete(std::string_view name) {
     const DosError error = RemoveSpelling(host.directory, variant, &removal);
     if (error && failure.ok()) failure = error;
   }
+  if (removal.removed) ForgetTemporary(names_.PathOf(host));
   if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
   if (failure) return failure;
   if (removal.removed) return kNoError;

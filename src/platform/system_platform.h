@@ -16,7 +16,11 @@
 // Files: one file per name, whatever the case. CreateReplacing removes the
 // other spellings of the name first (a directory of such a name is no file
 // and stays), then makes the file under the name as given; Delete removes
-// every spelling. A change of names right after another file operation in
+// every spelling. A temporary file (CreateTemporary) is known as one before
+// it is made, and removed by CloseAllFiles, by DieBySignal and, through
+// the system's handlers (ShareTemporaryFile), by a crash or memory running
+// out, until PutInPlace renames it over the file of its real name and then
+// removes the other spellings of that name. A change of names right after another file operation in
 // the same directory takes that operation's look at the directory: only a
 // few instructions of the program ran between them, and another program's
 // change in that moment could as well have come just after the look. A look
@@ -64,6 +68,8 @@ class SystemPlatform : public Platform {
   DosError OpenRead(std::string_view name, FileId* file) override;
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) override;
   DosError CreateReplacing(std::string_view name, FileId* file) override;
+  DosError CreateTemporary(std::string_view name, FileId* file) override;
+  DosError PutInPlace(std::string_view temporary, std::string_view name) override;
   DosError Write(FileId file, std::string_view bytes) override;
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
@@ -102,6 +108,10 @@ class SystemPlatform : public Platform {
   virtual MemoryFigures MeasureMemoryNow() = 0;
   /// Ends the process by `signal`, its files closed and the terminal given back.
   [[noreturn]] virtual void EndBySignal(int signal) = 0;
+  /// Hands the path of the temporary file in the making (the latest one
+  /// not yet put in place; empty for none) to what removes it on a crash
+  /// or an ending for want of memory, which cannot take the ordered way.
+  virtual void ShareTemporaryFile(const std::string& path) = 0;
 
   /// The device once opened, else null.
   TextDevice* OpenedDevice() const { return device_.get(); }
@@ -121,14 +131,18 @@ class SystemPlatform : public Platform {
   };
   /// Removes one spelling of a name.
   DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
+  /// Makes the file `host` after removing the other spellings of its name.
+  DosError CreateNamed(const HostName& host, FileId* file);
+  void ForgetTemporary(const std::string& path);
 
   NameCalls& calls_;
   NameLookup names_;
   FileTable files_;
   std::unique_ptr<TextDevice> device_;
-  uint64_t operation_ = 0;      ///< file operations begun so far
-  uint64_t lookOperation_ = 0;  ///< the operation that last looked at a directory
-  std::string lookDirectory_;   ///< the directory it looked at
+  std::vector<std::string> temporaries_;  ///< host paths made by CreateTemporary, not yet in place
+  uint64_t operation_ = 0;                ///< file operations begun so far
+  uint64_t lookOperation_ = 0;            ///< the operation that last looked at a directory
+  std::string lookDirectory_;             ///< the directory it looked at
 };
 
 }  // namespace korviden

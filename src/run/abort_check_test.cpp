@@ -122,30 +122,41 @@ TEST(AbortCheck, EscDuringTheErrorPauseAbortsWhenThePauseIsOver) {
   }
 }
 
-TEST(AbortCheck, AbortWhileAHeaderIsWrittenKeepsWhatWasWritten) {
-  FakePlatform platform;
-  Bbs bbs = LongBbs(10);
-  bbs.areaNames.push_back("Three");
-  bbs.files[2].area = 3;
-  InstallBbs(platform, bbs);
-  platform.AddFile("2.HDR", "old header");
-  bool typed = false;
-  platform.OnClock([&typed](FakePlatform& p) {
-    // Once 2.HDR holds a line, a second passes and ESC is typed.
-    if (!typed && p.FileBytes("2.HDR").size() >= 81) {
-      typed = true;
-      p.AdvanceClock(2000);
-      p.TypeKey(p.Now(), kEsc);
+// ESC or a signal while a header is written: the header in the making
+// goes, and the old one of its area stays as it was.
+TEST(AbortCheck, EndingWhileAHeaderIsWrittenKeepsTheOldHeader) {
+  for (const int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal == 0 ? "ESC" : "SIGTERM");
+    FakePlatform platform;
+    Bbs bbs = LongBbs(10);
+    bbs.areaNames.push_back("Three");
+    bbs.files[2].area = 3;
+    InstallBbs(platform, bbs);
+    platform.AddFile("2.HDR", "old header");
+    bool ended = false;
+    platform.OnClock([&ended, signal](FakePlatform& p) {
+      // Once the new 2.HDR holds a line, a second passes and the ending comes.
+      if (!ended && p.FileBytes("2.HD$").size() >= 81) {
+        ended = true;
+        p.AdvanceClock(2000);
+        if (signal == 0) p.TypeKey(p.Now(), kEsc);
+        if (signal != 0) p.SendSignal(p.Now(), signal);
+      }
+    });
+    int died = 0;
+    try {
+      EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 2);
+    } catch (const FakeSignalDeath& death) {
+      died = death.signal;
     }
-  });
-  EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 2);
-  EXPECT_EQ(platform.FileBytes("1.HDR").size(), 16u * 81u);
-  const size_t written = platform.FileBytes("2.HDR").size();
-  EXPECT_GE(written, 81u);
-  EXPECT_LT(written, 16u * 81u);
-  EXPECT_EQ(written % 81, 0u) << "whole lines";
-  EXPECT_FALSE(platform.FileExists("3.HDR"));
-  EXPECT_EQ(platform.OpenFileCount(), 0u);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(died, signal);
+    EXPECT_EQ(platform.FileBytes("1.HDR").size(), 16u * 81u);
+    EXPECT_EQ(platform.FileBytes("2.HDR"), "old header");
+    EXPECT_FALSE(platform.FileExists("2.HD$"));
+    EXPECT_FALSE(platform.FileExists("3.HDR"));
+    EXPECT_EQ(platform.OpenFileCount(), 0u);
+  }
 }
 
 TEST(AbortCheck, SignalsEndTheRunWithTheSameCleanupAndDieByTheSignal) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/area_list.h"
+#include "header/header_writer.h"
 #include "header/host_date.h"
 #include "host/area_records.h"
 #include "host/file_database.h"
@@ -74,7 +75,15 @@ void NoteDiagnostic(RunState& state, const Diagnostic& diagnostic) {
   state.diagnostics += DiagnosticLine(diagnostic);
 }
 
+Diagnostic StdoutDiagnostic(Platform& platform, DosError error) {
+  return {"cannot write to standard output", "", ReasonFor(platform, error)};
+}
+
 void WriteDiagnostics(RunState& state) {
+  if (state.console.StdoutError() && !state.stdoutFailureNoted) {
+    state.stdoutFailureNoted = true;
+    NoteDiagnostic(state, StdoutDiagnostic(state.platform, state.console.StdoutError()));
+  }
   if (state.diagnostics.empty()) return;
   state.platform.WriteStderr(state.diagnostics);
   state.diagnostics.clear();
@@ -280,6 +289,14 @@ void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerNa
                  {"warning: cannot read the directory of the headers; old headers named in "
                   "another letter case may remain",
                   state.platform.Locate(headerName).directory, ReasonFor(state.platform, error)});
+}
+
+void NoteUndeletedFileWarning(RunState& state, std::string_view name, DosError error) {
+  const bool leftover = name.ends_with(kTemporaryHeaderExtension);
+  NoteDiagnostic(state, {"warning: cannot delete " +
+                             std::string(leftover ? "the unfinished header " : "the old header ") +
+                             std::string(name),
+                         HostPathFor(state.platform, name), ReasonFor(state.platform, error)});
 }
 
 void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {

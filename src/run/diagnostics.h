@@ -31,8 +31,13 @@ std::string DiagnosticLine(const Diagnostic& diagnostic);
 /// Keeps a line for standard error.
 void NoteDiagnostic(RunState& state, const Diagnostic& diagnostic);
 
-/// Writes the lines kept so far to standard error and forgets them.
+/// Writes the lines kept so far to standard error and forgets them; a
+/// failure to write standard output is named among them, once.
 void WriteDiagnostics(RunState& state);
+
+/// Standard output could not be written (a reader that has gone away is no
+/// failure: the platform does not report it).
+Diagnostic StdoutDiagnostic(Platform& platform, DosError error);
 
 /// Where a DOS name lies on this machine, for the path part of a line.
 std::string HostPathFor(Platform& platform, std::string_view dosName);
@@ -74,6 +79,11 @@ void NoteScanWarnings(RunState& state, std::string_view databaseName, const Scan
 /// old header was deleted (`error`, kDirectoryNotRead with the cause): old
 /// headers named in another letter case may remain there.
 void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
+
+/// An old file of the header directory, `name` (an old header or a header
+/// left in the making), that could not be deleted for `error`: the run goes
+/// on, and the file stays where the file-list generator may find it.
+void NoteUndeletedFileWarning(RunState& state, std::string_view name, DosError error);
 
 /// After the area pass: headers written for areas that the file-area table
 /// `areaFileName` holds no record for.

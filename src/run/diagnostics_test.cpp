@@ -117,7 +117,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        "korviden: error 57 on accessing FILEAREA.DAT: C:\\BBS\\FILEAREA.DAT: input/output "
        "error\n"},
       {"header not written", "pellmore -q",
-       [](FakePlatform& p, const Bbs&) { p.FailWriteBeyond("2.HDR", 0, kDiskFull); }, 1,
+       [](FakePlatform& p, const Bbs&) { p.FailWriteBeyond("2.HD$", 0, kDiskFull); }, 1,
        "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n"},
       {"a sound run", "pellmore -q", nullptr, 0, ""},
   };

@@ -61,7 +61,8 @@ void UsageExit(RunState& state) {
   state.console.WriteStdout("Available memory:" + NumberText(freeMemory));
   WriteLine(state, " bytes, a max. of" + NumberText(freeMemory / kBytesPerArea) +
                        " file area's can be handled.");
-  throw ProgramExit{kExitSuccess};
+  // Printing is the whole job of this exit.
+  throw ProgramExit{state.console.StdoutError() ? kExitFailure : kExitSuccess};
 }
 
 void ErrorExit(RunState& state, ErrorCode code, const Diagnostic& diagnostic) {

@@ -186,8 +186,23 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   if (error) FileAccessErrorExit(state, headerName, headerName, error);
 }
 
-// Every area's old header goes; a selected area with counted files gets a
-// new one.
+// An old file that could not be deleted is named, unless it was not there.
+// A directory that could not be read may keep old headers of another
+// spelling, and the sysop hears of that once.
+void DeleteOldFile(RunState& state, const std::string& name, bool* unreadDirectoryNoted) {
+  const DosError deleted = state.platform.Delete(name);
+  if (deleted == kNoError || deleted == kFileNotFound || deleted == kPathNotFound) return;
+  if (deleted == kDirectoryNotRead) {
+    if (!*unreadDirectoryNoted) NoteUnreadHeaderDirectoryWarning(state, name, deleted);
+    *unreadDirectoryNoted = true;
+    return;
+  }
+  NoteUndeletedFileWarning(state, name, deleted);
+}
+
+// Every area's old header goes: replaced in one step for a selected area
+// with counted files, deleted for any other, along with what a run killed
+// outright may have left of a header in the making.
 void AreaPass(RunState& state) {
   FileId areaFile = 0;
   const std::string areaFileName = AreaFilePath(state.settings.bbsDirectory);
@@ -200,17 +215,16 @@ void AreaPass(RunState& state) {
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
     const int16_t area = static_cast<int16_t>(n);
     const std::string headerName = std::to_string(n) + ".HDR";
-    // No such file, or protected: never mind. But a directory that could not
-    // be read may keep old headers of another spelling, and the sysop hears of it.
-    const DosError deleted = state.platform.Delete(headerName);
-    if (deleted == kDirectoryNotRead && !unreadDirectoryNoted) {
-      NoteUnreadHeaderDirectoryWarning(state, headerName, deleted);
-      unreadDirectoryNoted = true;
+    const bool selected =
+        IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList);
+    // A header written replaces the old one, and its temporary file any
+    // leftover of that name.
+    if (!selected || !state.areas.totals[n].hasFiles) {
+      DeleteOldFile(state, headerName, &unreadDirectoryNoted);
+      DeleteOldFile(state, TemporaryHeaderName(headerName), &unreadDirectoryNoted);
     }
     CheckAbortAndFrame(state);
-    if (!IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList)) {
-      continue;
-    }
+    if (!selected) continue;
     if (PaintsTheScreen(state)) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
       CheckAbortAndFrame(state);
@@ -268,8 +282,12 @@ void RunSequence(RunState& state, std::string_view rawTail) {
 }  // namespace
 
 int RunProgram(Platform& platform, std::string_view rawTail) {
+  // Printing is the whole job here: text that could not be printed fails it.
   if (std::optional<InformationRequest> request = FindInformationRequest(rawTail)) {
-    platform.WriteStdout(InformationText(*request));
+    if (DosError error = platform.WriteStdout(InformationText(*request))) {
+      platform.WriteStderr(DiagnosticLine(StdoutDiagnostic(platform, error)));
+      return kExitFailure;
+    }
     return kExitSuccess;
   }
   RunState state(platform);

@@ -90,6 +90,63 @@ TEST(RunSequence, QuietRunWritesHeadersOfSelectedAreasWithFiles) {
   EXPECT_EQ(run.platform.PresentCount(), 0);
 }
 
+// Old files of the header directory: what a run killed outright left of a
+// header in the making goes, whether or not its area gets a header now;
+// other names stay. An old file that cannot be deleted is named, unless it
+// was not there at all, and the run goes on.
+TEST(RunSequence, OldFilesThatCannotBeDeletedAreNamed) {
+  ProgramRun run;
+  run.platform.SetTerminal(false);
+  InstallBbs(run.platform, SampleBbs());
+  for (const char* name :
+       {"1.HD$", "3.HD$", "4.hd$", "3.HDR", "4.HDR", "X.HD$", "1.HDX", "7.HD$"}) {
+    run.platform.AddFile(name, "old");
+  }
+  run.platform.FailDelete("3.HDR", DosError(kAccessDenied.number(), 1));
+  run.platform.FailDelete("4.HD$", DosError(kSharingViolation.number(), 16));
+  run.platform.FailDelete("4.HDR", kFileNotFound);
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.platform.Stderr(),
+            "korviden: warning: cannot delete the old header 3.HDR: 3.HDR: system error 1\n"
+            "korviden: warning: cannot delete the unfinished header 4.HD$: 4.HD$: system "
+            "error 16\n");
+  std::vector<std::string> here;
+  for (const std::string& name : run.platform.FileNames()) {
+    if (name.find(':') == std::string::npos && name != "PELLMORE.CFG") here.push_back(name);
+  }
+  const std::vector<std::string> expected = {"1.HDR", "1.HDX", "2.HDR", "3.HDR", "4.HDR",
+                                             "4.hd$", "5.HDR", "7.HD$", "X.HD$"};
+  EXPECT_EQ(here, expected);
+  EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
+}
+
+// Standard output that cannot be written is named once on standard error;
+// where printing is the whole job, that fails the run. A reader that has
+// gone away is no failure: the platform does not report it.
+TEST(RunSequence, StandardOutputThatCannotBeWrittenIsNamedOnce) {
+  struct Case {
+    const char* tail;
+    int status;
+  } const cases[] = {
+      {"--help", 1}, {"--version", 1}, {"/?", 1}, {"x y z", 1}, {"PELLMORE -Q", 0},
+  };
+  const std::string line = "korviden: cannot write to standard output: system error 28\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    ProgramRun run;
+    run.platform.SetTerminal(false);
+    InstallBbs(run.platform, SampleBbs());
+    run.platform.FailStdout(DosError(kDiskFull.number(), 28));
+    run.Start(c.tail);
+    EXPECT_EQ(run.status, c.status);
+    const std::string& err = run.platform.Stderr();
+    EXPECT_TRUE(err.ends_with(line)) << err;
+    EXPECT_EQ(err.find(line), err.size() - line.size()) << "named once";
+    EXPECT_EQ(run.platform.FileExists("1.HDR"), c.status == 0);
+  }
+}
+
 TEST(RunSequence, HeaderTotalsCountEveryCountedFile) {
   ProgramRun run;
   InstallBbs(run.platform, SampleBbs());
@@ -271,16 +328,19 @@ TEST(RunSequence, MissingFileDatabaseIsAnAccessErrorOnTheScreenAndStandardError)
   }
 }
 
-TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeaders) {
+// The failed header is named by its own name; its old file stays whole.
+TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeadersAndTheOldOne) {
   ProgramRun run;
   run.platform.SetTerminal(false);
   InstallBbs(run.platform, SampleBbs());
-  run.platform.FailWriteBeyond("2.HDR", 100, kDiskFull);
+  run.platform.AddFile("2.HDR", "old header");
+  run.platform.FailWriteBeyond("2.HD$", 100, kDiskFull);
   run.Start("PELLMORE -Q");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n");
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
-  EXPECT_EQ(run.platform.FileBytes("2.HDR").size(), 100u);
+  EXPECT_EQ(run.platform.FileBytes("2.HDR"), "old header");
+  EXPECT_FALSE(run.platform.FileExists("2.HD$"));
   EXPECT_FALSE(run.platform.FileExists("5.HDR"));
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
 }

@@ -51,6 +51,7 @@ struct RunState {
   int32_t headersWithoutAreaRecord = 0;  ///< headers of areas FILEAREA.DAT holds no record for
   int32_t firstAreaWithoutRecord = 0;    ///< the first of those areas
   std::string diagnostics;               ///< lines for standard error, written at the end
+  bool stdoutFailureNoted = false;       ///< a failure to write standard output was named
 };
 
 /// Paints what the scan has pending and brings the terminal up to date.

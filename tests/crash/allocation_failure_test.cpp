@@ -4,7 +4,7 @@
 // every point in turn, until one completes without reaching it. Every ending
 // must be the "Insufficient memory" error exit (status 1), or the operator's
 // ESC or a completed run, never an exception out of the program, with every
-// file closed and the terminal given back.
+// file closed, nothing but whole headers left, and the terminal given back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 #include "run/run_sequence.h"
@@ -120,6 +121,7 @@ struct Ending {
   std::string stdoutText;
   int restores = 0;
   size_t openFiles = 0;
+  std::vector<std::string> cutHeaders;  ///< headers in the making, or not whole
 };
 
 Ending RunFailingAt(const sample_bbs::Bbs& bbs, std::string_view tail, long failAt,
@@ -138,6 +140,12 @@ Ending RunFailingAt(const sample_bbs::Bbs& bbs, std::string_view tail, long fail
   ending.stdoutText = platform.Stdout();
   ending.restores = platform.RestoreCount();
   ending.openFiles = platform.OpenFileCount();
+  for (const std::string& name : platform.FileNames()) {
+    const size_t size = platform.FileBytes(name).size();
+    if (name.ends_with(".HD$") || (name.ends_with(".HDR") && size != 6 * 81 && size != 16 * 81)) {
+      ending.cutHeaders.push_back(name);
+    }
+  }
   return ending;
 }
 
@@ -150,6 +158,7 @@ long SweepFailures(std::string_view tail, bool persistent, int status = 0) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     EXPECT_FALSE(ending.escaped);
     EXPECT_EQ(ending.openFiles, 0u);
+    EXPECT_EQ(ending.cutHeaders, std::vector<std::string>{});
     EXPECT_GE(ending.restores, 1);
     if (!ending.reached) {
       EXPECT_EQ(ending.status, status);

@@ -29,6 +29,9 @@ too, so that it can read the modes the program left behind.
   counted first. Every ending must be status 0, or status 1 with the
   out-of-memory line on standard error, never a signal or a hang; a screen
   run must give the terminal's modes and its cursor back.
+- After every run that ends for want of memory or completes, nothing but
+  whole headers is left in its directory: no part of one, and no header in
+  the making.
 
 Prints one line per failure and "N passed, N failed" last; exits 1 on any
 failure.
@@ -63,6 +66,7 @@ class Ending:
         self.stderr = b""
         self.modes_kept = False
         self.timed_out = False
+        self.files = {}  # what the run left in its directory: name -> bytes
 
     def describe(self):
         if self.timed_out:
@@ -183,6 +187,7 @@ class Suite:
         self.passed = 0
         self.failed = 0
         self.runs = 0
+        self.reference = None  # the headers of a completed run
 
     def check(self, name, condition, detail=""):
         if condition:
@@ -198,10 +203,24 @@ class Suite:
         shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
         try:
             if quiet:
-                return quiet_run([self.korviden, "PELLMORE", "-q"], cwd, env or self.env)
-            return run([self.korviden, "PELLMORE"], cwd, env or self.env, limit_kib, on_prompt)
+                ending = quiet_run([self.korviden, "PELLMORE", "-q"], cwd, env or self.env)
+            else:
+                ending = run([self.korviden, "PELLMORE"], cwd, env or self.env, limit_kib,
+                             on_prompt)
+            for name in os.listdir(cwd):
+                if name != "PELLMORE.CFG":
+                    with open(os.path.join(cwd, name), "rb") as f:
+                        ending.files[name] = f.read()
+            return ending
         finally:
             shutil.rmtree(cwd, ignore_errors=True)
+
+    def check_headers(self, label, ending):
+        """Whatever the ending, nothing but whole headers is left: no part of
+        one, no header in the making."""
+        cut = sorted(name for name, data in ending.files.items()
+                     if self.reference.get(name) != data)
+        self.check(label + ": nothing but whole headers left", not cut, " ".join(cut))
 
     def fatal_signals(self):
         for sig in FATAL_SIGNALS:
@@ -235,6 +254,7 @@ class Suite:
         if kind != "not loaded":
             self.check(label + ": terminal modes given back", ending.modes_kept)
             self.check(label + ": cursor shown again", ending.cursor_given_back())
+            self.check_headers(label, ending)
 
     def sweep(self, limits):
         with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
@@ -244,6 +264,9 @@ class Suite:
         return {kib: kind for kib, (kind, _) in zip(limits, results)}
 
     def address_space_limits(self):
+        if self.reference is None:
+            self.reference = self.screen_run(quiet=True).files
+            self.check("a quiet run writes headers", bool(self.reference))
         kinds = self.sweep(list(range(3000, 20001, 250)))
         loaded = [kib for kib, kind in kinds.items() if kind != "not loaded"]
         completed = [kib for kib, kind in kinds.items() if kind == "completed"]
@@ -275,6 +298,8 @@ class Suite:
         ending = self.screen_run(env=env, quiet=quiet)
         self.check("%s run with the library: status 0" % ("quiet" if quiet else "screen"),
                    ending.exited(0), ending.describe())
+        if ending.exited(0) and self.reference is None:
+            self.reference = ending.files
         try:
             with open(path) as f:
                 return int(f.read())
@@ -302,6 +327,7 @@ class Suite:
                 self.check(label + ": status 0, or 1 with the out-of-memory line",
                            ending.exited(0) or (ending.exited(1) and memory_line),
                            "%s; stderr %r" % (ending.describe(), ending.stderr[-200:]))
+                self.check_headers(label, ending)
                 if not quiet:
                     self.check(label + ": terminal modes given back", ending.modes_kept)
                     self.check(label + ": cursor shown again", ending.cursor_given_back())

@@ -461,19 +461,21 @@ TEST_F(FaultTest, CurrentDirectoryThatTakesNoNewFile) {
 }
 
 // A file-size limit of 1000 bytes lets the short 1.HDR through and stops
-// 2.HDR after 1000 of its 1296 bytes: disk full (61) on 2.HDR. The first
-// header stays, the second keeps what was stored, and the old header of
-// area 3, never reached, is untouched.
+// the new 2.HDR after 1000 of its 1296 bytes: disk full (61) on 2.HDR. The
+// first header stays, the old 2.HDR stays as it was (the part written is
+// removed with its temporary file), and the old header of area 3, never
+// reached, is untouched.
 TEST_F(FaultTest, FileSizeLimitReachedWhileHeaderIsWritten) {
   const Bbs bbs = BaseBbs();
   const Files reference = ReferenceHeaders(bbs);
   const fs::path root = Install(bbs);
+  WriteBytes(root / "2.HDR", kOldHeader);
   WriteBytes(root / "3.HDR", kOldHeader);
   const Files others = OtherFiles(root);
   FastPosixPlatform platform(root);
   EXPECT_EQ(RunIn(root, platform, 1000), AccessError("2.HDR", 61));
   const Files expected = {{"1.HDR", reference.at("1.HDR")},
-                          {"2.HDR", reference.at("2.HDR").substr(0, 1000)},
+                          {"2.HDR", std::string(kOldHeader)},
                           {"3.HDR", std::string(kOldHeader)}};
   EXPECT_EQ(HeaderFiles(root), expected);
   EXPECT_EQ(OtherFiles(root), others);

@@ -4,10 +4,14 @@
 #   - a current directory mounted read-only (a bind mount in a private mount
 #     namespace, else permissions or the immutable attribute): access error
 #     75 on 1.HDR;
-#   - a full file system (a two-page tmpfs in a private mount namespace):
-#     disk full, 61, on the third header, the first two intact;
-#   - a file-size limit in the child process (ulimit -f): 61 on 1.HDR, and
-#     the program is not killed by SIGXFSZ;
+#   - a full file system (a three-page tmpfs in a private mount namespace,
+#     one page taken by an old 3.HDR): disk full, 61, on the third header,
+#     the first two whole, the old 3.HDR as it was and nothing else there;
+#   - a file-size limit in the child process (ulimit -f): 61 on 1.HDR, the
+#     old 1.HDR as it was, and the program is not killed by SIGXFSZ;
+#   - standard output that cannot be written (/dev/full), and one whose
+#     reader has gone away;
+#   - old headers that cannot be deleted (the immutable attribute);
 #   - ALLFILES.DAT cut, regrown and given a wild record count by another
 #     process while big scans run: each run ends within its time with status
 #     0 (or an access error on ALLFILES.DAT), never by a signal, and writes
@@ -23,7 +27,7 @@ sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 cleanup() {
-  chattr -i "$work/ro" 2>/dev/null
+  chattr -i "$work/ro" "$work/immutable/2.HDR" "$work/immutable/4.HDR" 2>/dev/null
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
@@ -132,12 +136,13 @@ case_read_only_directory() {
   return $failures
 }
 
-# The current directory is a tmpfs of two pages: 1.HDR and 2.HDR take one
-# each, and 3.HDR finds no room at all. The tmpfs lives only in the private
-# namespace, so its contents are copied out before it goes.
+# The current directory is a tmpfs of three pages, one of them taken by an
+# old 3.HDR: 1.HDR and 2.HDR take one each, and the new 3.HDR finds no room
+# at all. The tmpfs lives only in the private namespace, so its contents
+# are copied out before it goes.
 case_full_file_system() {
   local name="full file system" bbs=$work/full
-  local pages=$(($(getconf PAGESIZE) * 2))
+  local pages=$(($(getconf PAGESIZE) * 3))
   demo_bbs "$bbs"
   mkdir -p "$bbs/out" "$work/full.result"
   local sums
@@ -147,6 +152,7 @@ case_full_file_system() {
     return 0
   fi
   in_namespace "mount -t tmpfs -o size=$pages tmpfs '$bbs/out' && cd '$bbs/out' &&
+    printf 'old\r\n' >3.HDR &&
     { KORVIDEN_DRIVE_C='$bbs' '$korviden' 'C:\\PELLMORE' -q </dev/null >'$work/full.out' 2>'$work/full.err'
       echo \$? >'$work/full.status'; cp -a . '$work/full.result/'; }"
   expect_status "$name" "$(cat "$work/full.status")" 1
@@ -154,20 +160,23 @@ case_full_file_system() {
   expect_access_error "$name" "$work/full.err" 3.HDR 61
   local list
   list=$(header_list "$work/full.result")
-  [ "$list" = $'1.HDR 1296\n2.HDR 1296\n3.HDR 0' ] || fail "$name" "headers: $list"
+  [ "$list" = $'1.HDR 1296\n2.HDR 1296\n3.HDR 5' ] || fail "$name" "headers: $list"
   for n in 1 2; do
     cmp -s "$work/full.result/$n.HDR" "$reference/$n.HDR" || fail "$name" "$n.HDR is not whole"
   done
+  [ "$(cat "$work/full.result/3.HDR")" = $'old\r' ] || fail "$name" "the old 3.HDR changed"
   [ "$(ls -A "$work/full.result" | wc -l)" = 3 ] || fail "$name" "other files: $(ls -A "$work/full.result")"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
   return $failures
 }
 
 # A file-size limit of 1024 bytes: the first header stops after 1024 of its
-# 1296 bytes; the old header of area 2 is never reached and stays.
+# 1296 bytes and is never put in place: the old 1.HDR stays as it was, and
+# the old header of area 2 is never reached and stays too.
 case_file_size_limit() {
   local name="file-size limit" bbs=$work/limit
   demo_bbs "$bbs"
+  printf 'old 1\r\n' >"$bbs/1.HDR"
   printf 'old\r\n' >"$bbs/2.HDR"
   local sums
   sums=$(host_sums "$bbs")
@@ -178,8 +187,11 @@ case_file_size_limit() {
   expect_access_error "$name" "$work/limit.err" 1.HDR 61
   local list
   list=$(header_list "$bbs")
-  [ "$list" = $'1.HDR 1024\n2.HDR 5' ] || fail "$name" "headers: $list"
-  cmp -s "$bbs/1.HDR" <(head -c 1024 "$reference/1.HDR") || fail "$name" "1.HDR is not the start of the header"
+  [ "$list" = $'1.HDR 7\n2.HDR 5' ] || fail "$name" "headers: $list"
+  [ "$(cat "$bbs/1.HDR")" = $'old 1\r' ] || fail "$name" "the old 1.HDR changed"
+  local stray
+  stray=$(cd "$bbs" && find . -maxdepth 1 -type f ! -name PELLMORE.CFG ! -name '[12].HDR')
+  [ -z "$stray" ] || fail "$name" "files left: $stray"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
   return $failures
 }
@@ -264,11 +276,78 @@ case_database_changing_during_scan() {
   return $failures
 }
 
+# Standard output that cannot be written (/dev/full): named once on
+# standard error; --help, --version and the usage text, whose whole job is
+# printing, fail with status 1, while a quiet run that wrote its headers
+# keeps its status 0. A reader that has gone away (EPIPE) is no failure.
+case_standard_output_full() {
+  local name="standard output full" bbs=$work/stdout
+  demo_bbs "$bbs"
+  local line="korviden: cannot write to standard output: No space left on device"
+  local words status
+  for words in --help --version "" "?" "PELLMORE -q"; do
+    # shellcheck disable=SC2086 # the words of the command line
+    (cd "$bbs" && KORVIDEN_DRIVE_C="$bbs" "$korviden" $words </dev/null >/dev/full 2>"$work/stdout.err")
+    status=$?
+    local wanted=1
+    [ "$words" = "PELLMORE -q" ] && wanted=0
+    expect_status "$name ($words)" "$status" "$wanted"
+    [ "$(cat "$work/stdout.err")" = "$line" ] ||
+      fail "$name ($words)" "standard error '$(cat "$work/stdout.err")'"
+  done
+  for n in 1 2 5; do
+    cmp -s "$bbs/$n.HDR" "$reference/$n.HDR" || fail "$name" "the quiet run's $n.HDR"
+  done
+  if command -v python3 >/dev/null; then
+    python3 - "$korviden" >"$work/stdout.pipe" 2>&1 <<'PY'
+import os, subprocess, sys
+read, write = os.pipe()
+os.close(read)  # the reader has gone before a byte is written
+done = subprocess.run([sys.argv[1], "--help"], stdout=write, stderr=subprocess.PIPE)
+sys.stdout.write(str(done.returncode) + done.stderr.decode())
+PY
+    [ "$(cat "$work/stdout.pipe")" = 0 ] || fail "$name" "--help to a closed pipe: $(cat "$work/stdout.pipe")"
+  else
+    echo "SKIP: $name: a closed pipe needs python3"
+  fi
+  return $failures
+}
+
+# Old headers that cannot be deleted (the immutable attribute, on a file
+# system that has it): for an area that gets no header (4) a warning names
+# the file and the run completes; for an area that gets one (2) the rename
+# is refused: access error 75 on 2.HDR, whose old file stays as it was, and
+# no header in the making is left.
+case_undeletable_old_headers() {
+  local name="undeletable old headers" bbs=$work/immutable
+  demo_bbs "$bbs"
+  printf 'old 4\r\n' >"$bbs/4.HDR"
+  if ! chattr +i "$bbs/4.HDR" 2>/dev/null || rm -f "$bbs/4.HDR" 2>/dev/null; then
+    chattr -i "$bbs/4.HDR" 2>/dev/null
+    echo "SKIP: $name: the immutable attribute does not hold here (no ext2/3/4 file system, or not root)"
+    return 0
+  fi
+  (cd "$bbs" && KORVIDEN_DRIVE_C="$bbs" "$korviden" PELLMORE -q </dev/null >"$work/immutable.out" 2>"$work/immutable.err")
+  expect_status "$name" $? 0
+  [ "$(cat "$work/immutable.err")" = "korviden: warning: cannot delete the old header 4.HDR: $bbs/4.HDR: Operation not permitted" ] ||
+    fail "$name" "standard error '$(cat "$work/immutable.err")'"
+  [ "$(cat "$bbs/4.HDR")" = $'old 4\r' ] || fail "$name" "4.HDR changed"
+  printf 'old 2\r\n' >"$bbs/2.HDR"
+  chattr +i "$bbs/2.HDR"
+  (cd "$bbs" && KORVIDEN_DRIVE_C="$bbs" "$korviden" PELLMORE -q </dev/null >"$work/immutable.out" 2>"$work/immutable.err")
+  expect_status "$name (2.HDR)" $? 1
+  expect_access_error "$name (2.HDR)" "$work/immutable.err" 2.HDR 75
+  [ "$(cat "$bbs/2.HDR")" = $'old 2\r' ] || fail "$name" "2.HDR changed"
+  [ ! -e "$bbs/2.HD\$" ] || fail "$name" "2.HD\$ left"
+  chattr -i "$bbs/2.HDR" "$bbs/4.HDR"
+  return $failures
+}
+
 # --- run them side by side ------------------------------------------------------
 
 pids=()
 for case in case_read_only_directory case_full_file_system case_file_size_limit \
-  case_database_changing_during_scan; do
+  case_database_changing_during_scan case_standard_output_full case_undeletable_old_headers; do
   "$case" &
   pids+=($!)
 done

@@ -219,6 +219,13 @@ sed -e 's/^date-format .*/date-format DD.MM.YY/' -e 's/^node 1$/node 1\nrecords 
 echo 'file area=99 name=STRAY.ZIP size=1' >>"$work/warned.bbs"
 rm -rf "$bbs" && "$sample_bbs" "$work/warned.bbs" "$bbs" >/dev/null
 in_bbs pellmore -q
+# Standard output that cannot be written; old files that cannot be deleted
+# (a directory under the name of area 4's header and of area 7's header in
+# the making: the demo writes neither).
+(cd "$bbs" && "$korviden" --help </dev/null >/dev/full 2>>"$work/stderr")
+mkdir "$bbs/4.HDR" "$bbs/7.HD\$"
+in_bbs pellmore -q
+rmdir "$bbs/4.HDR" "$bbs/7.HD\$"
 # Insufficient memory: more areas than a small address-space limit allows,
 # where such a limit lets the program start (not under AddressSanitizer).
 unmet_ok="cannot read configuration file"  # a read failing after the open: no healthy disk does it

@@ -114,6 +114,18 @@ expect "demo: exit status 0" 0 "$(cat "$work/demo/windows.status")"
 headers=$(cd "$work/demo/windows" && ls -- *.HDR *.hdr 2>/dev/null | tr '\n' ' ')
 expect "demo: the headers written" "1.HDR 2.HDR 3.HDR 5.HDR 6.HDR 8.HDR " "$headers"
 
+# What a run killed outright left of headers in the making goes, whether
+# or not the area gets a header now; a file of another naming stays. The
+# old headers are replaced in place.
+leftovers=$work/leftovers.bbs
+cp -r "$demo" "$leftovers"
+for name in 1.HD\$ 4.HD\$ 7.hd\$ X.HD\$; do printf 'left over\r\n' >"$leftovers/$name"; done
+printf 'old\r\n' >"$leftovers/2.HDR"
+run_both leftovers "$leftovers" pellmore -q
+expect "leftovers: exit status 0" 0 "$(cat "$work/leftovers/windows.status")"
+left=$(cd "$work/leftovers/windows" && ls -- *.HD\$ *.hd\$ 2>/dev/null | tr '\n' ' ')
+expect "leftovers: only another naming's file stays" "X.HD\$ " "$left"
+
 # ---- other command lines and faults
 
 run_both usage "$demo"

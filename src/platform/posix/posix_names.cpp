@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/memory.h"
@@ -162,6 +163,11 @@ DosError PosixNameCalls::Remove(const std::string& path) {
 
 // Where no file of the name is left, O_EXCL makes it new, which proves it
 // ours and empty without a further look.
+DosError PosixNameCalls::Rename(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) == 0) return kNoError;
+  return PosixError(errno, FileAction::kWriting);
+}
+
 DosError PosixNameCalls::CreateNew(const std::string& path, SystemFile* file) {
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_EXCL, 0666);

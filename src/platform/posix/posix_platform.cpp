@@ -48,9 +48,9 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Standard output and error: a reader that is slow is waited for, one that
-// has gone away loses the rest of the bytes.
-void WriteStream(int fd, std::string_view bytes) {
+// Standard output and error: a reader that is slow is waited for; on a
+// failure the rest of the bytes is lost. 0 or the errno of the failure.
+int WriteStream(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t stored = write(fd, bytes.data(), bytes.size());
     if (stored > 0) {
@@ -59,11 +59,12 @@ void WriteStream(int fd, std::string_view bytes) {
       continue;
     } else if (stored < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
     } else {
-      return;
+      return stored < 0 ? errno : ENOSPC;
     }
   }
+  return 0;
 }
 
 DosError ReadSome(SystemFile fd, uint64_t offset, char* into, size_t length, size_t* got) {
@@ -138,8 +139,10 @@ std::unique_ptr<TextDevice> PosixPlatform::OpenTextDevice() {
   return Terminal::Open();
 }
 
-void PosixPlatform::WriteStdout(std::string_view bytes) {
-  WriteStream(STDOUT_FILENO, bytes);
+// A reader that has gone away (EPIPE) is no failure of ours.
+DosError PosixPlatform::WriteStdout(std::string_view bytes) {
+  const int error = WriteStream(STDOUT_FILENO, bytes);
+  return error == 0 || error == EPIPE ? kNoError : PosixError(error, FileAction::kWriting);
 }
 void PosixPlatform::WriteStderr(std::string_view bytes) {
   WriteStream(STDERR_FILENO, bytes);
@@ -152,6 +155,10 @@ bool PosixPlatform::IsMonochromeDisplay() {
 
 int PosixPlatform::PendingSignal() {
   return korviden::PendingSignal();
+}
+
+void PosixPlatform::ShareTemporaryFile(const std::string& path) {
+  korviden::ShareTemporaryFile(path);
 }
 
 void PosixPlatform::EndBySignal(int signal) {

@@ -34,7 +34,7 @@ class PosixPlatform : public SystemPlatform {
 
   uint64_t MonotonicMs() override;
 
-  void WriteStdout(std::string_view bytes) override;
+  DosError WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   bool IsMonochromeDisplay() override;
 
@@ -45,6 +45,8 @@ class PosixPlatform : public SystemPlatform {
   void WaitAtMost(uint64_t ms) override;
   MemoryFigures MeasureMemoryNow() override;
   [[noreturn]] void EndBySignal(int signal) override;
+  /// To the fatal-signal handlers and the ending for want of memory (signals.h).
+  void ShareTemporaryFile(const std::string& path) override;
 };
 
 }  // namespace korviden

@@ -47,6 +47,13 @@ const SharedRestore& Shared() {
   return sharedCopies[publishedCopy.load()];
 }
 
+// The temporary file in the making, published the same way.
+struct SharedPath {
+  char path[4096] = {};  // empty: none
+};
+SharedPath temporaryCopies[2];
+std::atomic<int> publishedTemporary{0};
+
 void NoteEndingSignal(int signal) {
   int none = 0;
   pendingSignal.compare_exchange_strong(none, signal);
@@ -104,6 +111,7 @@ void SuspendProcess(int) {
 // its instruction again, now to the default action.
 void DieOfFatalSignal(int signal) {
   GiveBackShared();
+  RemoveSharedTemporaryFile();
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
@@ -176,6 +184,20 @@ void ShareSuspendRestore(const SuspendRestore& restore) {
   publishedCopy.store(next);
 }
 
+void ShareTemporaryFile(std::string_view path) {
+  const int next = 1 - publishedTemporary.load();
+  SharedPath& copy = temporaryCopies[next];
+  const size_t length = path.size() < sizeof copy.path ? path.size() : 0;
+  if (length > 0) std::memcpy(copy.path, path.data(), length);
+  copy.path[length] = '\0';
+  publishedTemporary.store(next);
+}
+
+void RemoveSharedTemporaryFile() {
+  const SharedPath& shared = temporaryCopies[publishedTemporary.load()];
+  if (shared.path[0] != '\0') unlink(shared.path);
+}
+
 void GiveTerminalBack() {
   GiveBackShared();
 }
@@ -194,6 +216,7 @@ bool TakeResized() {
 // allocation.
 void EndForWantOfMemory() {
   GiveTerminalBack();
+  RemoveSharedTemporaryFile();
   [[maybe_unused]] const ssize_t written =
       write(STDERR_FILENO, kOutOfMemoryLine.data(), kOutOfMemoryLine.size());
   _exit(1);

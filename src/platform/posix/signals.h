@@ -12,7 +12,8 @@
 // terminal modes back, and stops the process; once continued it raises the
 // continue flag, upon which the terminal takes its modes again and repaints.
 // The fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give the
-// terminal back the same way and then take their default action, so the
+// terminal back the same way, remove the temporary file in the making
+// (ShareTemporaryFile), and then take their default action, so the
 // process still dies by them, with a core dump where the system makes one;
 // they run on an alternate stack, so that a stack overflow is covered too.
 // Everything a handler does is async-signal-safe.
@@ -53,6 +54,15 @@ void ShareSuspendRestore(const SuspendRestore& restore);
 /// only and without allocating: for endings that cannot go the ordered way.
 /// Does nothing while the program is not in the terminal's foreground.
 void GiveTerminalBack();
+
+/// The temporary file (Platform::CreateTemporary) that a fatal signal or an
+/// ending for want of memory removes: a path, or empty for none. Copied;
+/// a handler never sees it half written. A path too long to keep is left
+/// to the next run, which removes such files itself.
+void ShareTemporaryFile(std::string_view path);
+
+/// Removes the file shared so, by async-signal-safe calls only.
+void RemoveSharedTemporaryFile();
 
 /// True once after each continue. `*terminalGivenBack` tells whether the stop
 /// handler wrote the restore bytes and set the modes back before stopping.

@@ -66,6 +66,10 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
 
 }  // namespace
 
+std::wstring SystemPathOf(const std::string& path) {
+  return SystemPath(path);
+}
+
 DriveMap Win32Drives() {
   return [](char drive) -> std::optional<std::string> {
     const std::wstring variable = std::wstring(L"KORVIDEN_DRIVE_") + static_cast<wchar_t>(drive);
@@ -172,6 +176,13 @@ DosError Win32NameCalls::Remove(const std::string& path) {
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
   return Win32Error(error, FileAction::kWriting);
+}
+
+DosError Win32NameCalls::Rename(const std::string& from, const std::string& to) {
+  if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return kNoError;
+  }
+  return Win32Error(GetLastError(), FileAction::kWriting);
 }
 
 // The old file is deleted (a link under the name goes, not what it points

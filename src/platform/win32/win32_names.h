@@ -27,6 +27,9 @@ namespace korviden {
 /// when it is there.
 DriveMap Win32Drives();
 
+/// A host path as the system's calls take it: wide, in the extended form.
+std::wstring SystemPathOf(const std::string& path);
+
 class Win32NameCalls : public NameCalls {
  public:
   DosError StartPath(const DosNameParts& parts, std::string* path, size_t* used) override;
@@ -40,6 +43,9 @@ class Win32NameCalls : public NameCalls {
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
+  /// MoveFileEx replacing the file of the name (a case variant of it is
+  /// the same file, whose spelling the system may keep: wine does).
+  DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
 };
 

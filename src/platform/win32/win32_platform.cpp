@@ -62,12 +62,12 @@ DosError CloseFile(SystemFile file, FileAction action) {
 
 constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
 
-// Standard output and error: a reader that has gone away (a closed pipe)
-// loses the rest of the bytes.
-void WriteStream(DWORD which, std::string_view bytes) {
+// Standard output and error: on a failure the rest of the bytes is lost.
+// The error of the failure, or ERROR_SUCCESS.
+DWORD WriteStream(DWORD which, std::string_view bytes) {
   HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  WriteAll(handle, bytes);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  return WriteAll(handle, bytes);
 }
 
 std::string TrimmedMessage(std::wstring message) {
@@ -145,8 +145,13 @@ std::unique_ptr<TextDevice> Win32Platform::OpenTextDevice() {
   return console;
 }
 
-void Win32Platform::WriteStdout(std::string_view bytes) {
-  WriteStream(STD_OUTPUT_HANDLE, bytes);
+// A reader that has gone away (a closed pipe) is no failure of ours.
+DosError Win32Platform::WriteStdout(std::string_view bytes) {
+  const DWORD error = WriteStream(STD_OUTPUT_HANDLE, bytes);
+  if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+    return kNoError;
+  }
+  return Win32Error(error, FileAction::kWriting);
 }
 void Win32Platform::WriteStderr(std::string_view bytes) {
   WriteStream(STD_ERROR_HANDLE, bytes);
@@ -158,6 +163,10 @@ bool Win32Platform::IsMonochromeDisplay() {
 
 int Win32Platform::PendingSignal() {
   return PendingControlSignal();
+}
+
+void Win32Platform::ShareTemporaryFile(const std::string& path) {
+  ShareTemporaryFileForCrashes(path.empty() ? std::wstring() : SystemPathOf(path));
 }
 
 void Win32Platform::EndBySignal(int) {

@@ -35,7 +35,7 @@ class Win32Platform : public SystemPlatform {
 
   uint64_t MonotonicMs() override;
 
-  void WriteStdout(std::string_view bytes) override;
+  DosError WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   bool IsMonochromeDisplay() override;
 
@@ -46,6 +46,8 @@ class Win32Platform : public SystemPlatform {
   void WaitAtMost(uint64_t ms) override;
   MemoryFigures MeasureMemoryNow() override;
   [[noreturn]] void EndBySignal(int signal) override;
+  /// To the crash handlers and the ending for want of memory (win32_signals.h).
+  void ShareTemporaryFile(const std::string& path) override;
 };
 
 }  // namespace korviden

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <iterator>
 #include <mutex>
+#include <string>
 
 #include "platform/memory.h"
 #include "platform/win32/win32_console.h"
@@ -81,11 +84,28 @@ namespace {
 
 Win32Console* liveConsole = nullptr;
 
+// The temporary file in the making: two copies, the one not in use filled
+// and then published, so that a crash on any thread reads a whole one.
+// Empty: none.
+struct SharedPath {
+  wchar_t path[32768] = {};
+};
+SharedPath temporaryCopies[2];
+std::atomic<int> publishedTemporary{0};
+
+// The file may still be open: opened sharing deletion, it goes once the
+// process has ended.
+void RemoveSharedTemporaryFile() {
+  const SharedPath& shared = temporaryCopies[publishedTemporary.load()];
+  if (shared.path[0] != L'\0') DeleteFileW(shared.path);
+}
+
 // Room kept on the stack for the crash filter after a stack overflow.
 constexpr ULONG kCrashStackBytes = 64 * 1024;
 
 LONG WINAPI GiveConsoleBackOnCrash(EXCEPTION_POINTERS*) {
   if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  RemoveSharedTemporaryFile();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -93,6 +113,7 @@ LONG WINAPI GiveConsoleBackOnCrash(EXCEPTION_POINTERS*) {
 // status 3.
 void GiveConsoleBackOnAbort(int signal) {
   if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  RemoveSharedTemporaryFile();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -110,6 +131,15 @@ void ShareConsoleForCrashes(Win32Console* console) {
   liveConsole = console;
 }
 
+void ShareTemporaryFileForCrashes(const std::wstring& path) {
+  const int next = 1 - publishedTemporary.load();
+  SharedPath& copy = temporaryCopies[next];
+  const size_t length = path.size() < std::size(copy.path) ? path.size() : 0;
+  std::copy_n(path.data(), length, copy.path);
+  copy.path[length] = L'\0';
+  publishedTemporary.store(next);
+}
+
 void ForgetConsoleForCrashes(const TextDevice* device) {
   if (liveConsole != nullptr && static_cast<const TextDevice*>(liveConsole) == device) {
     liveConsole = nullptr;
@@ -119,6 +149,7 @@ void ForgetConsoleForCrashes(const TextDevice* device) {
 // The console's restore allocates nothing.
 void EndForWantOfMemory() {
   if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
+  RemoveSharedTemporaryFile();
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), kOutOfMemoryLine.data(),
             static_cast<DWORD>(kOutOfMemoryLine.size()), &written, nullptr);

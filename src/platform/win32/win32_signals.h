@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korviden {
 
@@ -55,6 +56,10 @@ void InstallCrashHandlers();
 
 /// The console that a crash or an ending for want of memory gives back.
 void ShareConsoleForCrashes(Win32Console* console);
+/// The temporary file in the making that a crash or an ending for want of
+/// memory removes (the system's path; empty for none). A path too long to
+/// keep is left to the next run, which removes such files itself.
+void ShareTemporaryFileForCrashes(const std::wstring& path);
 /// Forgets `device` if it is the console shared.
 void ForgetConsoleForCrashes(const TextDevice* device);
 

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Every ending of a run leaves each header whole or as it was.
+
+    header_endings.py KORVIDEN SAMPLE_BBS
+
+Runs of the built program on the demo BBS, in a directory where every area
+from 1 to 8 has an old header. Each run is held at a point of its area
+pass by strace, which makes one system call of area 2's header wait 3 s:
+
+- "made": the open that creates 2.HD$, the header in the making, returns
+  late: the file is there, empty, and open;
+- "closed": the rename that puts 2.HD$ in place as 2.HDR starts late: the
+  file is whole and closed.
+
+The test sees the point reached on disk (2.HD$ there, or there with all of
+its bytes), then ends the run: SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV (a
+crash), ESC typed into the run's pseudo-terminal (screen mode), or SIGKILL
+followed by a clean run. After each ending every header is the old file or
+the whole new one (the one a clean run writes), area 2's as the point
+says, a header whose area gets none now may be gone, and nothing else is
+there: no header in the making, except after SIGKILL, whose leftover the
+clean run then removes (with one of area 4, which gets no header), leaving
+a file of another program's naming alone.
+
+Skipped (status 77) without strace, or where strace may not trace.
+Prints one line per failure and "N passed, N failed" last.
+"""
+import concurrent.futures
+import fcntl
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HOLD_US = 3000000
+AREAS = range(1, 9)
+TEMPORARY = "2.HD$"
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(77)
+
+
+def old_header(n):
+    return b"old header of area %d\r\n" % n
+
+
+def environment(bbs, screen):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("NO_COLOR", "LC_ALL", "LC_CTYPE", "WCNODEID", "TMUX")}
+    env.update(KORVIDEN_DRIVE_C=bbs, LANG="C.UTF-8", TERM="xterm-256color" if screen else "dumb")
+    # LeakSanitizer cannot work under ptrace; the sanitizers' own handlers
+    # would answer a crash first.
+    env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
+    return env
+
+
+def strace_command(point, korviden, screen):
+    if point == "made":
+        hold = ["-e", "trace=openat", "-e", "inject=openat:delay_exit=%d" % HOLD_US]
+    else:
+        hold = ["-e", "trace=rename,renameat,renameat2",
+                "-e", "inject=rename,renameat,renameat2:delay_enter=%d" % HOLD_US]
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", "./" + TEMPORARY, "-P", TEMPORARY] + \
+        hold + [korviden, "PELLMORE"] + ([] if screen else ["-q"])
+
+
+class Run:
+    """The program under strace, without a terminal or in a pseudo-terminal
+    of its own."""
+
+    def __init__(self, argv, cwd, env, screen):
+        self.master = None
+        if screen:
+            self.master, slave = os.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+            def controlling_terminal():
+                os.setsid()
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+                import resource
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            preexec_fn=controlling_terminal)
+            os.close(slave)
+        else:
+            def no_core():
+                import resource
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            start_new_session=True, preexec_fn=no_core)
+
+    def program_pid(self):
+        """The traced program: strace's child."""
+        path = "/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)
+        try:
+            with open(path) as f:
+                children = f.read().split()
+        except OSError:
+            return None
+        return int(children[0]) if children else None
+
+    def drain(self):
+        if self.master is None:
+            return
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                if not os.read(self.master, 65536):
+                    return
+            except OSError:
+                return
+
+    def wait(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            self.drain()
+            time.sleep(0.02)
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.drain()
+        if self.master is not None:
+            os.close(self.master)
+        return self.process.returncode
+
+
+def wait_until(predicate, run, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        run.drain()  # a terminal that is not read would hold the run
+        if predicate():
+            return True
+        time.sleep(0.01)
+    return False
+
+
+class Suite:
+    def __init__(self, korviden, bbs, work):
+        self.korviden = korviden
+        self.bbs = bbs
+        self.work = work
+        self.passed = 0
+        self.failed = 0
+        self.reference = {}
+
+    def check(self, name, condition, detail=""):
+        if condition:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
+
+    def directory(self, name):
+        cwd = os.path.join(self.work, name)
+        os.mkdir(cwd)
+        shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
+        return cwd
+
+    def make_reference(self):
+        cwd = self.directory("reference")
+        subprocess.run([self.korviden, "PELLMORE", "-q"], cwd=cwd, env=environment(self.bbs, False),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        for name in os.listdir(cwd):
+            if name.endswith(".HDR"):
+                with open(os.path.join(cwd, name), "rb") as f:
+                    self.reference[int(name[:-4])] = f.read()
+
+    def plant(self, cwd):
+        for n in AREAS:
+            with open(os.path.join(cwd, "%d.HDR" % n), "wb") as f:
+                f.write(old_header(n))
+
+    def contents(self, cwd):
+        found = {}
+        for name in os.listdir(cwd):
+            with open(os.path.join(cwd, name), "rb") as f:
+                found[name] = f.read()
+        return found
+
+    def check_headers(self, label, cwd, area2, temporary_left=False):
+        """Each header old or whole; area 2's as `area2` says ("old" or
+        "new"); nothing else but the configuration file."""
+        found = self.contents(cwd)
+        found.pop("PELLMORE.CFG", None)
+        left = found.pop(TEMPORARY, None)
+        self.check(label + ": the header in the making " + ("left" if temporary_left else "removed"),
+                   (left is not None) == temporary_left)
+        for n in AREAS:
+            name = "%d.HDR" % n
+            bytes_ = found.pop(name, None)
+            new = self.reference.get(n)
+            if bytes_ is None:
+                self.check(label + ": %s gone only when its area gets no header" % name, new is None)
+            else:
+                self.check(label + ": %s old or whole" % name, bytes_ in (old_header(n), new),
+                           "%d bytes" % len(bytes_))
+        held = self.contents(cwd).get("2.HDR")
+        self.check(label + ": 2.HDR is the %s one" % area2,
+                   held == (old_header(2) if area2 == "old" else self.reference[2]))
+        self.check(label + ": nothing else there", not found, " ".join(sorted(found)))
+
+    def held_run(self, label, point, ending):
+        """A run held at `point`, ended by `ending` (a signal number, or
+        "ESC"). Returns the directory and strace's status."""
+        cwd = self.directory(label.replace(" ", "-"))
+        self.plant(cwd)
+        screen = ending == "ESC"
+        run = Run(strace_command(point, self.korviden, screen), cwd,
+                  environment(self.bbs, screen), screen)
+        temporary = os.path.join(cwd, TEMPORARY)
+        if point == "made":
+            reached = wait_until(lambda: os.path.exists(temporary), run)
+        else:
+            reached = wait_until(lambda: os.path.exists(temporary) and
+                                 os.path.getsize(temporary) == len(self.reference[2]), run)
+        self.check(label + ": the run held at its point", reached)
+        if reached and ending == "ESC":
+            os.write(run.master, b"\x1b")
+        elif reached:
+            pid = run.program_pid()
+            self.check(label + ": the program found", pid is not None)
+            if pid is not None:
+                os.kill(pid, ending)
+        status = run.wait()
+        return cwd, status
+
+    def signal_case(self, point, sig):
+        name = signal.Signals(sig).name
+        label = "%s while %s" % (name, point)
+        cwd, status = self.held_run(label, point, sig)
+        self.check(label + ": died by it", status == -sig, "status %s" % status)
+        self.check_headers(label, cwd, "old" if point == "made" else "new")
+
+    def escape_case(self):
+        label = "ESC while made"
+        cwd, status = self.held_run(label, "made", "ESC")
+        self.check(label + ": status 2", status == 2, "status %s" % status)
+        self.check_headers(label, cwd, "old")
+
+    def kill_case(self):
+        label = "SIGKILL while made"
+        cwd, status = self.held_run(label, "made", signal.SIGKILL)
+        self.check(label + ": killed", status == -signal.SIGKILL, "status %s" % status)
+        self.check_headers(label, cwd, "old", temporary_left=True)
+        for name in ("4.HD$", "X.HD$"):
+            with open(os.path.join(cwd, name), "wb") as f:
+                f.write(b"left over\r\n")
+        done = subprocess.run([self.korviden, "PELLMORE", "-q"], cwd=cwd,
+                              env=environment(self.bbs, False), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.check("the clean run after SIGKILL: status 0", done.returncode == 0,
+                   "status %d, %r" % (done.returncode, done.stderr))
+        found = self.contents(cwd)
+        expected = {"%d.HDR" % n: bytes_ for n, bytes_ in self.reference.items()}
+        expected["PELLMORE.CFG"] = found.get("PELLMORE.CFG")
+        expected["X.HD$"] = b"left over\r\n"  # another program's naming
+        self.check("the clean run after SIGKILL: the new headers, its leftovers gone",
+                   found == expected, " ".join(sorted(set(found) ^ set(expected))))
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    korviden, sample_bbs = (os.path.realpath(a) for a in sys.argv[1:])
+    if shutil.which("strace") is None:
+        skip("strace is not installed (Debian package strace)")
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        skip("strace may not trace here (no ptrace)")
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+    work = tempfile.mkdtemp(prefix="korviden-endings.")
+    try:
+        bbs = os.path.join(work, "bbs")
+        subprocess.run([sample_bbs, os.path.join(root, "samples", "pellmore.bbs"), bbs],
+                       check=True, stdout=subprocess.DEVNULL)
+        suite = Suite(korviden, bbs, work)
+        suite.make_reference()
+        suite.check("the demo BBS writes 2.HDR", 2 in suite.reference)
+        cases = [lambda s=s: suite.signal_case("made", s)
+                 for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
+                           signal.SIGSEGV)]
+        cases += [lambda: suite.signal_case("closed", signal.SIGTERM),
+                  lambda: suite.signal_case("closed", signal.SIGSEGV),
+                  suite.escape_case, suite.kill_case]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
+            for future in [pool.submit(case) for case in cases]:
+                future.result()
+        print("%d passed, %d failed" % (suite.passed, suite.failed))
+        return 1 if suite.failed else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
