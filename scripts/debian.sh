@@ -20,7 +20,7 @@
 #                                   by SAMPLE_BBS (tests/install/package.sh)
 # The build root is Debian's, so this machine keeps its own packages: it
 # needs only git, xz-utils, dpkg-dev, mmdebstrap and pbuilder (installed
-# with apt-get when missing). JOBS sets the build's parallel jobs (default:
+# with apt-get when missing), and root, or sudo, to make and enter the root. JOBS sets the build's parallel jobs (default:
 # every core). DEBIAN_MIRROR names the mirror (default deb.debian.org).
 # Sourced by scripts/debian-gates.sh for what they share.
 set -euo pipefail
@@ -35,6 +35,10 @@ version=$(dpkg-parsechangelog -S Version 2>/dev/null || true)
 upstream=${version%-*}
 dsc=$out/source/korviden_$version.dsc
 native_arch=$(dpkg --print-architecture)
+# mmdebstrap and pbuilder make and enter the root as root: through sudo for
+# anyone else.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo --preserve-env=DEB_BUILD_OPTIONS,DEB_BUILD_PROFILES)
 
 need_packages() {
   . scripts/packages.sh
@@ -71,7 +75,7 @@ make_root() {
   mkdir -p "$out"
   # Its package lists are kept: pbuilder installs the build dependencies
   # without updating them.
-  mmdebstrap --variant=buildd --skip=cleanup/apt/lists "$suite" "$out/$suite.part.tar.gz" "$mirror"
+  "${as_root[@]}" mmdebstrap --variant=buildd --skip=cleanup/apt/lists "$suite" "$out/$suite.part.tar.gz" "$mirror"
   mv "$out/$suite.part.tar.gz" "$base"
 }
 
@@ -85,7 +89,7 @@ pbuilder_run() {
   # the root).
   echo 'PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt' \
     >"$out/pbuilder/pbuilderrc"
-  pbuilder "$1" --configfile "$out/pbuilder/pbuilderrc" --basetgz "$base" \
+  "${as_root[@]}" pbuilder "$1" --configfile "$out/pbuilder/pbuilderrc" --basetgz "$base" \
     --buildplace "$out/pbuilder/build" \
     --aptcache "$out/pbuilder/aptcache" --mirror "$mirror" --distribution "$suite" \
     --buildresult "$result" "${@:2}"
@@ -120,7 +124,7 @@ pbuilder_execute() {
   echo 'USENETWORK=yes' >"$out/pbuilder/execute.rc"
   # pbuilder runs a copy of the script it is given: this one starts COMMAND.
   printf '#!/bin/sh\nexec "$@"\n' >"$out/pbuilder/start"
-  pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
+  "${as_root[@]}" pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
     --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache" \
     --bindmounts "$PWD" -- "$out/pbuilder/start" "$@"
 }
