@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,20 +61,15 @@ bool IsYes(std::string_view line) {
   return !text.empty() && Capital(text.front()) == 'Y';
 }
 
+// The items are the longest runs of characters that are neither blank,
+// comma nor semicolon, in order; the list keeps the first `maximum`.
 AreaList ExpectedList(std::string_view text, int maximum) {
+  static const std::regex kItem("[^ ,;]+");
+  const std::string line(text);
   AreaList list;
-  bool open = false;
-  for (const char c : text) {
-    if (c == ' ' || c == ',' || c == ';') {
-      open = false;
-      continue;
-    }
-    if (!open) {
-      if (static_cast<int>(list.items.size()) >= maximum) break;
-      list.items.emplace_back();
-      open = true;
-    }
-    list.items.back() += c;
+  for (auto item = std::sregex_iterator(line.begin(), line.end(), kItem);
+       item != std::sregex_iterator() && static_cast<int>(list.items.size()) < maximum; ++item) {
+    list.items.push_back(item->str());
   }
   return list;
 }
@@ -88,11 +84,11 @@ bool ExpectedSettings(std::string_view text, RunSettings& settings) {
   if (directory.empty() || directory.back() != '\\') settings.bbsDirectory += '\\';
   settings.titleFillChar = lines[5].empty() ? ' ' : lines[5][0];
   const std::string_view keyword = WithoutLeadingBlanks(lines[6]);
-  settings.selectionMode = SelectionMode::None;
+  settings.selectionMode = SelectionMode::kNone;
   if (keyword.size() >= 2) {
     const std::string pair{Capital(keyword[0]), Capital(keyword[1])};
-    if (pair == "IN") settings.selectionMode = SelectionMode::Include;
-    if (pair == "EX") settings.selectionMode = SelectionMode::Exclude;
+    if (pair == "IN") settings.selectionMode = SelectionMode::kInclude;
+    if (pair == "EX") settings.selectionMode = SelectionMode::kExclude;
   }
   settings.selectionList =
       ExpectedList(lines[6].size() > 7 ? std::string_view(lines[6]).substr(7) : "", 100);
@@ -198,9 +194,9 @@ void CheckList(const AreaList& list, int maximum) {
     const bool inList = korviden::AreaInList(n, list);
     FUZZ_CHECK(inList == ExpectedInList(n, list));
     if (i % 4 != 0) continue;  // the modes are cheap to get right, costly to test often
-    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::None, list));
-    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::Include, list) == inList);
-    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::Exclude, list) == !inList);
+    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::kNone, list));
+    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::kInclude, list) == inList);
+    FUZZ_CHECK(korviden::IsAreaSelected(n, SelectionMode::kExclude, list) == !inList);
   }
 }
 

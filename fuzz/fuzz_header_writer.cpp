@@ -107,8 +107,10 @@ std::string ExpectedDate(const uint8_t day[2], std::string_view format) {
   return "";
 }
 
-void CheckDate(const uint8_t day[2], std::string_view format) {
-  const std::string text = korviden::FormatHostDate(day, format);
+void CheckDate(korviden::HostDayNumber dayNumber, std::string_view format) {
+  const uint8_t day[2] = {static_cast<uint8_t>(dayNumber.days & 0xFF),
+                          static_cast<uint8_t>(dayNumber.days >> 8)};
+  const std::string text = korviden::FormatHostDate(dayNumber, format);
   const std::string name = Upper(format);
   size_t size = 0;
   for (const std::string_view known : kDateFormats) {
@@ -160,7 +162,7 @@ korviden::DescriptionHalves ExpectedHalves(const std::string& d) {
   return {h1, h2};
 }
 
-std::string DateField(const uint8_t day[2], std::string_view format) {
+std::string DateField(korviden::HostDayNumber day, std::string_view format) {
   const std::string text = korviden::FormatHostDate(day, format);
   return Repeat(10 - std::min<size_t>(text.size(), 10), ' ') + text;
 }
@@ -214,9 +216,12 @@ std::vector<std::string> ExpectedHeader(const korviden::HeaderInput& input,
 void TakeSummary(ByteReader& input, FileSummary& file) {
   file.fileSize = input.Take<int32_t>();
   input.TakeInto(file.fileName, sizeof file.fileName);
-  input.TakeInto(file.fileDate, sizeof file.fileDate);
+  uint8_t day[2];
+  input.TakeInto(day, sizeof day);
+  file.fileDate = korviden::HostDayNumber::FromStored(day);
   file.tieBreakValue = input.Take<int32_t>();
-  input.TakeInto(file.lastAccessDate, sizeof file.lastAccessDate);
+  input.TakeInto(day, sizeof day);
+  file.lastAccessDate = korviden::HostDayNumber::FromStored(day);
   input.TakeInto(file.description, sizeof file.description);
   file.downloadCount = input.Take<int16_t>();
 }
@@ -308,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNumber(value, input.Take<int8_t>() % 26);
     uint8_t day[2];
     input.TakeInto(day, 2);
-    CheckDate(day, dateFormat);
+    CheckDate(korviden::HostDayNumber::FromStored(day), dateFormat);
   }
   for (const FileSummary* file : {&popular, &newest}) {
     CheckDate(file->fileDate, dateFormat);

@@ -62,7 +62,7 @@ HostInfo CheckHostInfo(std::string_view makeWild) {
   const korviden::HostStatus status = korviden::ReadHostInfo(platform, kBbsDirectory, &info);
   FUZZ_CHECK(platform.OpenFileCount() == 0);
   if (makeWild.size() < 1156) {
-    FUZZ_CHECK(status.failure == korviden::HostFailure::Access);
+    FUZZ_CHECK(status.failure == korviden::HostFailure::kAccess);
     FUZZ_CHECK(status.error == korviden::kReadPastEnd);
     FUZZ_CHECK(info.areaCount == 12345);
     return info;
@@ -109,11 +109,9 @@ void Fill(std::string_view record, FileSummary& summary) {
   const size_t nameLength = std::min<size_t>(U8(record, 8), 12);
   std::memset(summary.fileName, ' ', sizeof summary.fileName);
   std::memcpy(summary.fileName, record.data() + 9, nameLength);
-  summary.fileDate[0] = U8(record, 36);
-  summary.fileDate[1] = U8(record, 37);
+  summary.fileDate = korviden::HostDayNumber{U16(record, 36)};
   summary.tieBreakValue = static_cast<int32_t>(U32(record, 38));
-  summary.lastAccessDate[0] = U8(record, 42);
-  summary.lastAccessDate[1] = U8(record, 43);
+  summary.lastAccessDate = korviden::HostDayNumber{U16(record, 42)};
   const size_t descriptionLength = std::min<size_t>(U8(record, 78), 75);
   std::memset(summary.description, ' ', sizeof summary.description);
   std::memcpy(summary.description, record.data() + 79, descriptionLength);
@@ -146,7 +144,7 @@ void ExpectedScan(std::string_view allFiles, int n, bool allowMarked, bool allow
     if ((U16(record, 156) & 0x40) != 0 && !allowFlagged) continue;
     FileSummary& newest = e.tables.newestFile[area];
     const uint16_t date = U16(record, 36);
-    const uint16_t newestDate = static_cast<uint16_t>(newest.fileDate[0] | newest.fileDate[1] << 8);
+    const uint16_t newestDate = newest.fileDate.days;
     if (date > newestDate ||
         (date == newestDate && newest.tieBreakValue <= static_cast<int32_t>(U32(record, 38)))) {
       Fill(record, newest);
@@ -162,8 +160,8 @@ void ExpectedScan(std::string_view allFiles, int n, bool allowMarked, bool allow
 
 bool SameSummary(const FileSummary& a, const FileSummary& b) {
   return a.fileSize == b.fileSize && std::memcmp(a.fileName, b.fileName, 12) == 0 &&
-         std::memcmp(a.fileDate, b.fileDate, 2) == 0 && a.tieBreakValue == b.tieBreakValue &&
-         std::memcmp(a.lastAccessDate, b.lastAccessDate, 2) == 0 &&
+         a.fileDate == b.fileDate && a.tieBreakValue == b.tieBreakValue &&
+         a.lastAccessDate == b.lastAccessDate &&
          std::memcmp(a.description, b.description, 75) == 0 && a.downloadCount == b.downloadCount;
 }
 

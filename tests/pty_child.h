@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-namespace korviden::testing {
+namespace korviden::test_support {
 
 struct PtyRun {
   int status = -1;           ///< the child's wait status
@@ -75,4 +75,4 @@ inline PtyRun RunInPseudoTerminal(const std::function<int()>& body) {
   return run;
 }
 
-}  // namespace korviden::testing
+}  // namespace korviden::test_support

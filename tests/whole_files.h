@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace korviden::testing {
+namespace korviden::test_support {
 
 /// The file's bytes (up to 256) as the platform reads them, or the error of
 /// opening or reading it.
@@ -31,4 +31,4 @@ inline DosError WriteWhole(Platform& platform, std::string_view name, std::strin
   return platform.Close(file);
 }
 
-}  // namespace korviden::testing
+}  // namespace korviden::test_support

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace korviden {
-namespace testing {
+namespace test_support {
 
 /// Runs the child and waits for it: its exit status, or nothing when it
 /// could not be started or did not end within a minute.
@@ -38,5 +38,5 @@ inline std::optional<DWORD> RunCrashingChild(const wchar_t* how) {
   return status;
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace korviden

@@ -108,8 +108,8 @@ bool AreaInList(int16_t n, const AreaList& list) {
 
 bool IsAreaSelected(int16_t n, SelectionMode mode, const AreaList& selectionList) {
   const bool inList = AreaInList(n, selectionList);
-  if (mode == SelectionMode::Exclude) return !inList;
-  if (mode == SelectionMode::Include) return inList;
+  if (mode == SelectionMode::kExclude) return !inList;
+  if (mode == SelectionMode::kInclude) return inList;
   return true;
 }
 

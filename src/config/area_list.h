@@ -16,7 +16,7 @@ struct AreaList {
   std::vector<std::string> items;
 };
 
-enum class SelectionMode { None, Include, Exclude };
+enum class SelectionMode { kNone, kInclude, kExclude };
 
 /// The number of items the configuration's lists keep.
 inline constexpr int kAreaListMaximum = 100;

@@ -118,11 +118,11 @@ TEST(IsAreaSelectedTest, FollowsTheModeAndTheList) {
     bool selected;
   };
   const std::vector<Case> cases = {
-      {SelectionMode::Include, list, 2, true},   {SelectionMode::Include, list, 4, false},
-      {SelectionMode::Exclude, list, 2, false},  {SelectionMode::Exclude, list, 4, true},
-      {SelectionMode::None, list, 2, true},      {SelectionMode::None, list, 4, true},
-      {SelectionMode::Include, empty, 1, false}, {SelectionMode::Exclude, empty, 1, true},
-      {SelectionMode::None, empty, 1, true},
+      {SelectionMode::kInclude, list, 2, true},   {SelectionMode::kInclude, list, 4, false},
+      {SelectionMode::kExclude, list, 2, false},  {SelectionMode::kExclude, list, 4, true},
+      {SelectionMode::kNone, list, 2, true},      {SelectionMode::kNone, list, 4, true},
+      {SelectionMode::kInclude, empty, 1, false}, {SelectionMode::kExclude, empty, 1, true},
+      {SelectionMode::kNone, empty, 1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsAreaSelected(c.area, c.mode, c.list), c.selected)

@@ -31,7 +31,7 @@ struct TextFileReader {
   DosError error{};      // of the read that failed
 };
 
-enum class LineResult { Line, End, Failed };
+enum class LineResult { kLine, kEnd, kFailed };
 
 // Makes unused bytes of the file available in `block`; false at the end of
 // the file, or when a read fails (then `failed` is set).
@@ -85,14 +85,14 @@ LineResult ReadLine(TextFileReader& reader, std::string& line) {
     if (end == kEndOfFileMark) {
       reader.position = reader.filled;
       reader.lastBlock = true;
-      return line.empty() ? LineResult::End : LineResult::Line;
+      return line.empty() ? LineResult::kEnd : LineResult::kLine;
     }
     reader.skipLineFeed = end == '\r';
-    return LineResult::Line;
+    return LineResult::kLine;
   }
-  if (failed) return LineResult::Failed;
+  if (failed) return LineResult::kFailed;
   // Text after the last line end is a line of its own; nothing after it is none.
-  return line.empty() ? LineResult::End : LineResult::Line;
+  return line.empty() ? LineResult::kEnd : LineResult::kLine;
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view text) {
@@ -113,12 +113,12 @@ std::string BbsDirectoryFrom(std::string_view line) {
 
 SelectionMode SelectionModeFrom(std::string_view line) {
   const std::string_view text = WithoutLeadingBlanks(line);
-  if (text.size() < 2) return SelectionMode::None;
+  if (text.size() < 2) return SelectionMode::kNone;
   const char first = AsciiUpper(text[0]);
   const char second = AsciiUpper(text[1]);
-  if (first == 'I' && second == 'N') return SelectionMode::Include;
-  if (first == 'E' && second == 'X') return SelectionMode::Exclude;
-  return SelectionMode::None;
+  if (first == 'I' && second == 'N') return SelectionMode::kInclude;
+  if (first == 'E' && second == 'X') return SelectionMode::kExclude;
+  return SelectionMode::kNone;
 }
 
 // The list of line 7 starts at its 8th character whatever the keyword is.
@@ -162,7 +162,7 @@ std::string_view WordAtListStart(std::string_view line) {
 
 void NoteSelectionLine(int number, std::string_view line, SelectionMode mode,
                        std::vector<LineNote>& notes) {
-  if (mode == SelectionMode::None) {
+  if (mode == SelectionMode::kNone) {
     const std::string_view text = WithoutLeadingBlanks(line);
     if (StartsWithWord(text, "ALL")) return;
     const std::string_view word = text.substr(0, text.find(' '));
@@ -196,10 +196,10 @@ void NoteYesNoLine(int number, std::string_view line, std::vector<LineNote>& not
 void ApplyConfigurationLine(int number, const std::string& line, RunSettings& settings,
                             std::vector<LineNote>& notes) {
   switch (number) {
-    case 1:
+    case kBbsDirectoryLine:
       settings.bbsDirectory = BbsDirectoryFrom(line);
       break;
-    case 6:
+    case kTitleFillLine:
       settings.titleFillChar = line.empty() ? ' ' : line[0];
       break;
     case kSelectionLine: {
@@ -208,7 +208,7 @@ void ApplyConfigurationLine(int number, const std::string& line, RunSettings& se
       settings.selectionList = ParseAreaList(list, kAreaListMaximum);
       NoteSelectionLine(number, line, settings.selectionMode, notes);
       // Without a keyword the list is never looked at.
-      if (settings.selectionMode != SelectionMode::None) {
+      if (settings.selectionMode != SelectionMode::kNone) {
         NoteListItems(number, list, settings.selectionList, notes);
       }
       break;
@@ -225,10 +225,10 @@ void ApplyConfigurationLine(int number, const std::string& line, RunSettings& se
       settings.replaceDescriptions = IsYes(line);
       NoteYesNoLine(number, line, notes);
       break;
-    case 21:
+    case kReplacementTextLine:
       settings.replacementText = line;
       break;
-    case 22: {
+    case kReplacementListLine: {
       const std::string_view list = WithoutLeadingBlanks(line);
       settings.replacementList = ParseAreaList(list, kAreaListMaximum);
       NoteListItems(number, list, settings.replacementList, notes);
@@ -244,8 +244,8 @@ ConfigurationStatus ReadConfigurationLines(TextFileReader& reader, RunSettings& 
   std::string line;
   for (int number = 1; number <= kConfigurationLines; ++number) {
     const LineResult result = ReadLine(reader, line);
-    if (result == LineResult::Failed) status.fault = ConfigurationFault::kNotRead;
-    if (result == LineResult::End) status.fault = ConfigurationFault::kTooShort;
+    if (result == LineResult::kFailed) status.fault = ConfigurationFault::kNotRead;
+    if (result == LineResult::kEnd) status.fault = ConfigurationFault::kTooShort;
     if (!status.ok()) {
       status.error = reader.error;
       return status;

@@ -16,15 +16,15 @@ struct RunSettings {
   std::string configFileName;  ///< from the command line; ".CFG" added when it holds no "."
   bool quiet = false;          ///< the -q switch
 
-  std::string bbsDirectory;                           ///< line 1, trimmed, always ending in "\"
-  char titleFillChar = ' ';                           ///< first character of line 6
-  SelectionMode selectionMode = SelectionMode::None;  ///< line 7
-  AreaList selectionList;                             ///< line 7 from its 8th character
-  bool allowMarkedFiles = false;                      ///< line 16
-  bool allowFlaggedFiles = false;                     ///< line 17
-  bool replaceDescriptions = false;                   ///< line 20
-  std::string replacementText;                        ///< line 21 as read
-  AreaList replacementList;                           ///< line 22
+  std::string bbsDirectory;                            ///< line 1, trimmed, always ending in "\"
+  char titleFillChar = ' ';                            ///< first character of line 6
+  SelectionMode selectionMode = SelectionMode::kNone;  ///< line 7
+  AreaList selectionList;                              ///< line 7 from its 8th character
+  bool allowMarkedFiles = false;                       ///< line 16
+  bool allowFlaggedFiles = false;                      ///< line 17
+  bool replaceDescriptions = false;                    ///< line 20
+  std::string replacementText;                         ///< line 21 as read
+  AreaList replacementList;                            ///< line 22
 };
 
 /// Number of lines of the configuration file that are read.
@@ -38,12 +38,16 @@ enum class ConfigurationFault {
   kTooShort,   ///< the file ended before its 22nd line
 };
 
-/// The lines, counted from 1, whose oddities a warning names by what they
-/// switch.
+/// The lines the run takes something from, counted from 1; the others
+/// carry nothing for this program.
+inline constexpr int kBbsDirectoryLine = 1;
+inline constexpr int kTitleFillLine = 6;
 inline constexpr int kSelectionLine = 7;
 inline constexpr int kMarkedFilesLine = 16;
 inline constexpr int kFlaggedFilesLine = 17;
 inline constexpr int kReplaceDescriptionsLine = 20;
+inline constexpr int kReplacementTextLine = 21;
+inline constexpr int kReplacementListLine = 22;
 
 /// The most of one line that is kept; the rest of a longer line is skipped
 /// to its line end, so that no file can make the reader grow without bound.

@@ -44,7 +44,7 @@ std::string WithLine(int number, std::string_view text) {
 void ExpectTypicalSettings(const RunSettings& settings) {
   EXPECT_EQ(settings.bbsDirectory, "C:\\BBS\\");
   EXPECT_EQ(settings.titleFillChar, '=');
-  EXPECT_EQ(settings.selectionMode, SelectionMode::Include);
+  EXPECT_EQ(settings.selectionMode, SelectionMode::kInclude);
   EXPECT_EQ(settings.selectionList.items, (Items{"1-5", "7"}));
   EXPECT_TRUE(settings.allowMarkedFiles);
   EXPECT_TRUE(settings.allowFlaggedFiles);
@@ -235,16 +235,16 @@ TEST(ReadConfigurationTest, Line7GivesModeAndListFromThe8thCharacter) {
     Items items;
   };
   const std::vector<Case> cases = {
-      {"INCLUDE 1-5,7", SelectionMode::Include, {"1-5", "7"}},
-      {"exclude 3", SelectionMode::Exclude, {"3"}},
-      {"ALL    1-5", SelectionMode::None, {"1-5"}},
-      {"IN 12,14", SelectionMode::Include, {"4"}},
-      {"  INCLUDE 1-5", SelectionMode::Include, {"DE", "1-5"}},
-      {"in", SelectionMode::Include, {}},
-      {"Ex 1234567", SelectionMode::Exclude, {"567"}},
-      {"\tIN 1-5,9", SelectionMode::None, {"9"}},  // a tab is not a blank
-      {"I", SelectionMode::None, {}},
-      {"", SelectionMode::None, {}},
+      {"INCLUDE 1-5,7", SelectionMode::kInclude, {"1-5", "7"}},
+      {"exclude 3", SelectionMode::kExclude, {"3"}},
+      {"ALL    1-5", SelectionMode::kNone, {"1-5"}},
+      {"IN 12,14", SelectionMode::kInclude, {"4"}},
+      {"  INCLUDE 1-5", SelectionMode::kInclude, {"DE", "1-5"}},
+      {"in", SelectionMode::kInclude, {}},
+      {"Ex 1234567", SelectionMode::kExclude, {"567"}},
+      {"\tIN 1-5,9", SelectionMode::kNone, {"9"}},  // a tab is not a blank
+      {"I", SelectionMode::kNone, {}},
+      {"", SelectionMode::kNone, {}},
   };
   for (const Case& c : cases) {
     RunSettings settings;

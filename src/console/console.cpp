@@ -25,9 +25,9 @@ void Console::FlushKeyboard() {
   platform_.FlushKeyboard();
 }
 
-int16_t Console::KeyWaiting() {
+bool Console::KeyWaiting() {
   Refresh();
-  return platform_.KeyWaiting() ? -1 : 0;
+  return platform_.KeyWaiting();
 }
 
 void Console::WaitSeconds(int16_t n) {

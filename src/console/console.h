@@ -42,8 +42,8 @@ class Console {
 
   /// Discards every waiting key.
   void FlushKeyboard();
-  /// -1 when a key is waiting, 0 when none; nothing is taken.
-  int16_t KeyWaiting();
+  /// True when a key is waiting; nothing is taken.
+  bool KeyWaiting();
   /// Waits n "seconds" (n taken as unsigned 16-bit); returns early only when
   /// a signal arrives, leaving it pending for the caller.
   void WaitSeconds(int16_t n);

@@ -53,7 +53,7 @@ void RunCountdown(Console& console, int16_t seconds) {
             console.palette().TextColors);
     console.WaitSeconds(1);
     if (console.platform().PendingSignal() != 0) return;
-    if (console.KeyWaiting() != 0) {
+    if (console.KeyWaiting()) {
       console.FlushKeyboard();
       return;
     }

@@ -75,13 +75,17 @@ void DrawScanningWindow(TextScreen& screen, const ScreenPalette& palette,
 }
 
 void DrawProgressRow(TextScreen& screen, const ScreenPalette& palette) {
-  WriteAt(screen, 13, kBarColumn, Repeat(178, 28) + "    0%", palette.TextColors);
-  WriteAt(screen, 13, 58, "\\");
+  constexpr ScanningWindowCells w = kScanningWindow;
+  const std::string blanks(w.percentColumn - (w.barColumn + w.barCells), ' ');
+  WriteAt(screen, w.progressRow, w.barColumn, Repeat(178, w.barCells) + blanks + "  0%",
+          palette.TextColors);
+  WriteAt(screen, w.progressRow, w.spinnerColumn, "\\");
 }
 
 void DrawLabels(TextScreen& screen, const ScreenPalette& palette) {
-  WriteAt(screen, 10, 21, "      Scanning: ", palette.TextColors);
-  WriteAt(screen, 11, 21, "Last processed: ");
+  constexpr ScanningWindowCells w = kScanningWindow;
+  WriteAt(screen, w.scanningRow, w.labelColumn, "      Scanning: ", palette.TextColors);
+  WriteAt(screen, w.lastProcessedRow, w.labelColumn, "Last processed: ");
 }
 
 void DrawNodeText(TextScreen& screen, const ScreenPalette& palette, int16_t nodeNumber) {

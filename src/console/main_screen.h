@@ -11,10 +11,20 @@
 
 namespace korviden {
 
-/// Where the progress bar starts on row 13, and where the values after the
-/// labels of rows 10 and 11 start.
-inline constexpr int kBarColumn = 22;
-inline constexpr int kValueColumn = 37;
+/// The cells of the scanning window that the main screen paints first and
+/// progress.h repaints as the scan goes on.
+struct ScanningWindowCells {
+  int scanningRow = 10;       ///< "Scanning:" and the file being read
+  int lastProcessedRow = 11;  ///< "Last processed:" and the last file taken
+  int labelColumn = 21;       ///< where both labels start
+  int valueColumn = 37;       ///< where both 12-character name fields start
+  int progressRow = 13;       ///< the bar, the percentage and the spinner
+  int barColumn = 22;
+  int barCells = 28;
+  int percentColumn = 52;  ///< three digits, right-aligned, then "%"
+  int spinnerColumn = 58;
+};
+inline constexpr ScanningWindowCells kScanningWindow{};
 
 /// Paints the whole main screen for `subject` ("Files") and `nodeNumber`.
 void DrawMainScreen(TextScreen& screen, const ScreenPalette& palette, std::string_view subject,

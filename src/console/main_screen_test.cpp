@@ -82,13 +82,13 @@ TEST_P(MainScreenTest, WindowFrameShadowAndTitle) {
 TEST_P(MainScreenTest, LabelsAndProgressRow) {
   for (int row : {10, 11}) {
     EXPECT_TRUE(Painted(screen, row, 19, "\xBA ", p.FrameColors));
-    EXPECT_TRUE(Painted(screen, row, kValueColumn, std::string(24, ' ') + "\xBA", p.FrameColors));
+    EXPECT_TRUE(Painted(screen, row, 37, std::string(24, ' ') + "\xBA", p.FrameColors));
   }
   EXPECT_TRUE(Painted(screen, 10, 21, "      Scanning: ", p.TextColors));
   EXPECT_TRUE(Painted(screen, 11, 21, "Last processed: ", p.TextColors));
 
   EXPECT_TRUE(Painted(screen, 13, 20, "  ", p.FrameColors));
-  EXPECT_TRUE(Painted(screen, 13, kBarColumn, Cells(178, 28) + "    0%", p.TextColors));
+  EXPECT_TRUE(Painted(screen, 13, 22, Cells(178, 28) + "    0%", p.TextColors));
   EXPECT_TRUE(Painted(screen, 13, 56, "  ", p.FrameColors));
   EXPECT_TRUE(Painted(screen, 13, 58, "\\", p.TextColors));
   EXPECT_TRUE(Painted(screen, 13, 59, "  \xBA", p.FrameColors));

@@ -11,10 +11,7 @@ namespace korviden {
 
 namespace {
 
-constexpr int kProgressRow = 13;
-constexpr int kSpinnerColumn = 58;
-constexpr int kPercentColumn = 52;
-constexpr int kBarCells = 28;
+constexpr ScanningWindowCells kCells = kScanningWindow;
 constexpr uint8_t kSpinnerGlyphs[4] = {179, '/', 196, '\\'};
 
 // The working box, over the middle of the scanning window.
@@ -50,8 +47,8 @@ void TurnSpinner(TextScreen& screen, const ScreenPalette& palette, ProgressState
   if (steps == 0) return;
   // The glyph shown after `steps` turns is the one the last turn writes.
   state.spinnerIndex = static_cast<int16_t>((state.spinnerIndex - 1 + (steps - 1)) % 4 + 1);
-  WriteAt(screen, kProgressRow, kSpinnerColumn, Repeat(kSpinnerGlyphs[state.spinnerIndex - 1], 1),
-          palette.TextColors);
+  WriteAt(screen, kCells.progressRow, kCells.spinnerColumn,
+          Repeat(kSpinnerGlyphs[state.spinnerIndex - 1], 1), palette.TextColors);
   if (++state.spinnerIndex > 4) state.spinnerIndex = 1;
 }
 
@@ -59,14 +56,14 @@ void ShowPercentAndBar(TextScreen& screen, const ScreenPalette& palette, Progres
                        int32_t count, int32_t total) {
   const int16_t percent = ScaledDown(count, total, 100);
   if (percent != state.lastPercent) {
-    WriteAt(screen, kProgressRow, kPercentColumn, RightAligned(std::to_string(percent), 3),
-            palette.TextColors);
+    WriteAt(screen, kCells.progressRow, kCells.percentColumn,
+            RightAligned(std::to_string(percent), 3), palette.TextColors);
     state.lastPercent = percent;
   }
 
-  const int16_t bar = ScaledDown(count, total, kBarCells);
+  const int16_t bar = ScaledDown(count, total, kCells.barCells);
   if (bar != state.lastBarLength) {
-    WriteAt(screen, kProgressRow, kBarColumn, Repeat(219, bar), palette.BarColors);
+    WriteAt(screen, kCells.progressRow, kCells.barColumn, Repeat(219, bar), palette.BarColors);
     state.lastBarLength = bar;
   }
 }
@@ -103,11 +100,11 @@ void DrawPendingProgress(TextScreen& screen, const ScreenPalette& palette, Progr
 }
 
 void ShowScanningName(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {
-  WriteAt(screen, 10, kValueColumn, name12, palette.TextColors);
+  WriteAt(screen, kCells.scanningRow, kCells.valueColumn, name12, palette.TextColors);
 }
 
 void ShowLastProcessed(TextScreen& screen, const ScreenPalette& palette, std::string_view name12) {
-  WriteAt(screen, 11, kValueColumn, name12, palette.TextColors);
+  WriteAt(screen, kCells.lastProcessedRow, kCells.valueColumn, name12, palette.TextColors);
 }
 
 void DrawWorkingBox(TextScreen& screen, const ScreenPalette& palette) {

@@ -18,9 +18,9 @@ class ProgressTest : public testing::Test {
   // The bar shows `filled` cells of 219 and the rest of its 28 still 178.
   testing::AssertionResult BarShows(int filled) {
     testing::AssertionResult done =
-        Painted(screen, 13, kBarColumn, std::string(filled, '\xDB'), p.BarColors);
+        Painted(screen, 13, 22, std::string(filled, '\xDB'), p.BarColors);
     if (!done) return done;
-    return Painted(screen, 13, kBarColumn + filled, std::string(28 - filled, '\xB2'), p.TextColors);
+    return Painted(screen, 13, 22 + filled, std::string(28 - filled, '\xB2'), p.TextColors);
   }
 
   const ScreenPalette p = ChoosePalette(false);

@@ -185,7 +185,7 @@ void PutTitle(char* line, std::string_view areaName, char fillChar) {
 }
 
 // The date text right-aligned in the 10 blank columns at `field`.
-void PutDate(char* field, const uint8_t day[2], const DateLayout* layout) {
+void PutDate(char* field, HostDayNumber day, const DateLayout* layout) {
   char text[kLongestDateText];
   const size_t size = WriteHostDate(day, layout, text);
   std::memcpy(field + kDateColumns - size, text, size);

@@ -39,19 +39,14 @@ std::string FileOf(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-void PutDay(uint8_t day[2], int dayNumber) {
-  day[0] = static_cast<uint8_t>(dayNumber & 0xFF);
-  day[1] = static_cast<uint8_t>(dayNumber >> 8);
-}
-
 FileSummary Summary(std::string_view name, int32_t size, int fileDay, int accessDay,
                     std::string_view description, int16_t downloads) {
   FileSummary s;
   s.fileSize = size;
   std::memset(s.fileName, ' ', sizeof s.fileName);
   std::memcpy(s.fileName, name.data(), std::min(name.size(), sizeof s.fileName));
-  PutDay(s.fileDate, fileDay);
-  PutDay(s.lastAccessDate, accessDay);
+  s.fileDate = HostDayNumber{static_cast<uint16_t>(fileDay)};
+  s.lastAccessDate = HostDayNumber{static_cast<uint16_t>(accessDay)};
   std::memset(s.description, ' ', sizeof s.description);
   std::memcpy(s.description, description.data(),
               std::min(description.size(), sizeof s.description));

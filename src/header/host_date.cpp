@@ -18,7 +18,7 @@
 namespace korviden {
 
 struct DateLayout {
-  enum class Part : uint8_t { Day, Month, ShortYear, LongYear };
+  enum class Part : uint8_t { kDay, kMonth, kShortYear, kLongYear };
   std::string_view name;
   char separator;
   Part parts[3];
@@ -32,14 +32,14 @@ constexpr int32_t kFirstDayOf1980 = 29220;
 
 // The day-first layouts are written with dashes although named with slashes.
 constexpr DateLayout kLayouts[] = {
-    {"DD/MM/YY", '-', {DatePart::Day, DatePart::Month, DatePart::ShortYear}},
-    {"DD/MM/YYYY", '-', {DatePart::Day, DatePart::Month, DatePart::LongYear}},
-    {"YY/DD/MM", '/', {DatePart::ShortYear, DatePart::Day, DatePart::Month}},
-    {"YYYY/DD/MM", '/', {DatePart::LongYear, DatePart::Day, DatePart::Month}},
-    {"YY/MM/DD", '/', {DatePart::ShortYear, DatePart::Month, DatePart::Day}},
-    {"YYYY/MM/DD", '/', {DatePart::LongYear, DatePart::Month, DatePart::Day}},
-    {"MM/DD/YY", '/', {DatePart::Month, DatePart::Day, DatePart::ShortYear}},
-    {"MM/DD/YYYY", '/', {DatePart::Month, DatePart::Day, DatePart::LongYear}},
+    {"DD/MM/YY", '-', {DatePart::kDay, DatePart::kMonth, DatePart::kShortYear}},
+    {"DD/MM/YYYY", '-', {DatePart::kDay, DatePart::kMonth, DatePart::kLongYear}},
+    {"YY/DD/MM", '/', {DatePart::kShortYear, DatePart::kDay, DatePart::kMonth}},
+    {"YYYY/DD/MM", '/', {DatePart::kLongYear, DatePart::kDay, DatePart::kMonth}},
+    {"YY/MM/DD", '/', {DatePart::kShortYear, DatePart::kMonth, DatePart::kDay}},
+    {"YYYY/MM/DD", '/', {DatePart::kLongYear, DatePart::kMonth, DatePart::kDay}},
+    {"MM/DD/YY", '/', {DatePart::kMonth, DatePart::kDay, DatePart::kShortYear}},
+    {"MM/DD/YYYY", '/', {DatePart::kMonth, DatePart::kDay, DatePart::kLongYear}},
 };
 
 // Days from 1 March of year 0 (the start of a 400-year cycle of the
@@ -82,13 +82,13 @@ char* PutDigits(int number, int count, char* out) {
 
 char* PutPart(const CalendarDate& date, DatePart part, char* out) {
   switch (part) {
-    case DatePart::Day:
+    case DatePart::kDay:
       return PutDigits(date.day, 2, out);
-    case DatePart::Month:
+    case DatePart::kMonth:
       return PutDigits(date.month, 2, out);
-    case DatePart::ShortYear:
+    case DatePart::kShortYear:
       return PutDigits(date.year % 100, 2, out);
-    case DatePart::LongYear:
+    case DatePart::kLongYear:
       return PutDigits(date.year, 4, out);
   }
   return out;
@@ -120,9 +120,9 @@ std::string DateLayoutNames() {
   return names;
 }
 
-size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out) {
+size_t WriteHostDate(HostDayNumber day, const DateLayout* layout, char* out) {
   if (layout == nullptr) return 0;
-  const CalendarDate date = DateOfDayNumber(HostDayNumber::FromStored(day).days);
+  const CalendarDate date = DateOfDayNumber(day.days);
   char* p = PutPart(date, layout->parts[0], out);
   *p++ = layout->separator;
   p = PutPart(date, layout->parts[1], p);
@@ -131,7 +131,7 @@ size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out) 
   return static_cast<size_t>(p - out);
 }
 
-std::string FormatHostDate(const uint8_t day[2], std::string_view format) {
+std::string FormatHostDate(HostDayNumber day, std::string_view format) {
   char text[kLongestDateText];
   return std::string(text, WriteHostDate(day, FindDateLayout(format), text));
 }

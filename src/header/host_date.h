@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_day_number.h"
+
 namespace korviden {
 
-/// The date text (8 or 10 characters) of the day number held by the two
-/// stored bytes, in the layout named by `format` (matched in any case); the
-/// empty text for a name that is none of the eight. Day numbers 1 to 29219,
-/// which the host does not write, give the dates they stand for (1900 to 1979).
-std::string FormatHostDate(const uint8_t day[2], std::string_view format);
+/// The date text (8 or 10 characters) of the day number, in the layout named by `format` (matched
+/// in any case); the empty text for a name that is none of the eight. Day numbers 1 to 29219, which
+/// the host does not write, give the dates they stand for (1900 to 1979).
+std::string FormatHostDate(HostDayNumber day, std::string_view format);
 
 /// The longest date text a layout gives.
 inline constexpr size_t kLongestDateText = 10;
@@ -32,6 +33,6 @@ std::string DateLayoutNames();
 /// Writes the text FormatHostDate gives for `day` in `layout` to `out`, which
 /// has room for kLongestDateText characters, and returns its length (0 for
 /// no layout).
-size_t WriteHostDate(const uint8_t day[2], const DateLayout* layout, char* out);
+size_t WriteHostDate(HostDayNumber day, const DateLayout* layout, char* out);
 
 }  // namespace korviden

@@ -11,11 +11,8 @@
 namespace korviden {
 namespace {
 
-// The date text of a day number stored as two bytes, low byte first.
 std::string DateOf(int dayNumber, std::string_view format) {
-  const uint8_t day[2] = {static_cast<uint8_t>(dayNumber & 0xFF),
-                          static_cast<uint8_t>(dayNumber >> 8)};
-  return FormatHostDate(day, format);
+  return FormatHostDate(HostDayNumber{static_cast<uint16_t>(dayNumber)}, format);
 }
 
 struct DateCase {

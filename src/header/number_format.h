@@ -1,6 +1,11 @@
 // Whole numbers as right-aligned texts of a fixed width with commas between
 // digit groups where the width leaves room; a number too long for its width
 // loses its leftmost characters. The result is always exactly `width` long.
+//
+// A negative number shows no sign: its digits are those of its absolute
+// value, and it never gets a comma (the thresholds of 1,000, 1,000,000 and
+// 1,000,000,000 are compared with the value itself), so -1234567 in width 13
+// is six blanks and "1234567".
 #pragma once
 
 #include <string>

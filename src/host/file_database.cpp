@@ -97,8 +97,7 @@ bool IsEligible(const FileRecord& record, const RunSettings& settings) {
 /// A later day wins; on the same day the stored file gives way unless its
 /// tie-break value is greater, so of equal files the later record wins.
 bool ReplacesNewest(const FileRecord& record, const FileSummary& newest) {
-  const HostDayNumber storedDate = HostDayNumber::FromStored(newest.fileDate);
-  if (record.fileDate != storedDate) return record.fileDate > storedDate;
+  if (record.fileDate != newest.fileDate) return record.fileDate > newest.fileDate;
   return newest.tieBreakValue <= record.tieBreakValue;
 }
 
@@ -109,9 +108,9 @@ bool ReplacesPopular(const FileRecord& record, const FileSummary& popular) {
 void FillSummary(const FileRecord& record, std::string_view name, FileSummary& summary) {
   summary.fileSize = record.fileSize;
   std::memcpy(summary.fileName, name.data(), kFileNameLength);
-  record.fileDate.Store(summary.fileDate);
+  summary.fileDate = record.fileDate;
   summary.tieBreakValue = record.tieBreakValue;
-  std::memcpy(summary.lastAccessDate, record.lastAccessDate, 2);
+  summary.lastAccessDate = record.lastAccessDate;
   CopyPadded(record.description, record.descriptionLength, kDescriptionLength, summary.description);
   summary.downloadCount = record.downloadCount;
 }
@@ -245,8 +244,7 @@ FileRecord DecodeFileRecord(const uint8_t* record) {
   r.markByte = record[kMarkByteOffset];
   r.fileDate = HostDayNumber::FromStored(record + kFileDateOffset);
   r.tieBreakValue = DecodeSigned32(record + kTieBreakValueOffset);
-  r.lastAccessDate[0] = record[kLastAccessDateOffset];
-  r.lastAccessDate[1] = record[kLastAccessDateOffset + 1];
+  r.lastAccessDate = HostDayNumber::FromStored(record + kLastAccessDateOffset);
   r.descriptionLength = record[kDescriptionOffset];
   r.description = reinterpret_cast<const char*>(record + kDescriptionOffset + 1);
   r.flagWord = DecodeFixed16(record + kFlagWordOffset);

@@ -31,9 +31,9 @@ inline constexpr size_t kRecordsPerBlock = 1024;
 struct FileSummary {
   int32_t fileSize = 0;
   char fileName[kFileNameLength] = {};  ///< valid characters, padded with blanks
-  uint8_t fileDate[2] = {};             ///< a host day number, bytes as stored
+  HostDayNumber fileDate;
   int32_t tieBreakValue = 0;
-  uint8_t lastAccessDate[2] = {};             ///< a host day number, bytes as stored
+  HostDayNumber lastAccessDate;
   char description[kDescriptionLength] = {};  ///< valid characters, padded with blanks
   int16_t downloadCount = 0;
 };
@@ -73,7 +73,7 @@ struct FileRecord {
   uint8_t markByte = 0;
   HostDayNumber fileDate;
   int32_t tieBreakValue = 0;
-  uint8_t lastAccessDate[2] = {};
+  HostDayNumber lastAccessDate;       ///< only copied
   uint8_t descriptionLength = 0;      ///< as stored; more than 75 counts as 75
   const char* description = nullptr;  ///< 75 characters in the record
   uint16_t flagWord = 0;

@@ -99,9 +99,8 @@ bool AllZero(const void* bytes, size_t size) {
   return true;
 }
 bool Unfilled(const FileSummary& s) {
-  return s.fileSize == 0 && AllZero(s.fileName, sizeof s.fileName) &&
-         AllZero(s.fileDate, sizeof s.fileDate) && s.tieBreakValue == 0 &&
-         AllZero(s.lastAccessDate, sizeof s.lastAccessDate) &&
+  return s.fileSize == 0 && AllZero(s.fileName, sizeof s.fileName) && s.fileDate.days == 0 &&
+         s.tieBreakValue == 0 && s.lastAccessDate.days == 0 &&
          AllZero(s.description, sizeof s.description) && s.downloadCount == 0;
 }
 
@@ -137,11 +136,9 @@ TEST(ScanFileDatabase, CountsFilesPerAreaAndTellsTheListenerInOrder) {
   const FileSummary& newest = run.tables.newestFile[1];
   EXPECT_EQ(newest.fileSize, 1000);
   EXPECT_EQ(Name(newest), "FIRST.ZIP   ");
-  EXPECT_EQ(newest.fileDate[0], 30000 & 0xFF);
-  EXPECT_EQ(newest.fileDate[1], 30000 >> 8);
+  EXPECT_EQ(newest.fileDate.days, 30000);
   EXPECT_EQ(newest.tieBreakValue, 7);
-  EXPECT_EQ(newest.lastAccessDate[0], 0x34);
-  EXPECT_EQ(newest.lastAccessDate[1], 0x12);
+  EXPECT_EQ(newest.lastAccessDate.days, 0x1234);
   EXPECT_EQ(Description(newest), "The first file" + std::string(75 - 14, ' '));
   EXPECT_EQ(newest.downloadCount, 5);
   EXPECT_EQ(Name(run.tables.popularFile[1]), "THIRD.ZIP   ");

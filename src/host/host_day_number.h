@@ -16,11 +16,6 @@ struct HostDayNumber {
   static constexpr HostDayNumber FromStored(const uint8_t* stored) {
     return {DecodeFixed16(stored)};
   }
-  /// Puts the day number into two bytes, as stored.
-  constexpr void Store(uint8_t* stored) const {
-    stored[0] = static_cast<uint8_t>(days & 0xFF);
-    stored[1] = static_cast<uint8_t>(days >> 8);
-  }
   friend constexpr auto operator<=>(HostDayNumber, HostDayNumber) = default;
 };
 

@@ -11,15 +11,15 @@ namespace korviden {
 
 /// How reading a host file went wrong, if it did.
 enum class HostFailure {
-  None,        ///< read successfully
-  NotLocated,  ///< the presence test failed: the file could not be opened at all
-  Access,      ///< a later open, a read or the close failed
+  kNone,        ///< read successfully
+  kNotLocated,  ///< the presence test failed: the file could not be opened at all
+  kAccess,      ///< a later open, a read or the close failed
 };
 
 struct HostStatus {
-  HostFailure failure = HostFailure::None;
+  HostFailure failure = HostFailure::kNone;
   DosError error;  ///< what the failed operation gave
-  bool ok() const { return failure == HostFailure::None; }
+  bool ok() const { return failure == HostFailure::kNone; }
 };
 
 /// Opens the file for reading and closes it again at once; the error of

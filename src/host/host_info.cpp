@@ -45,18 +45,18 @@ HostStatus ReadHostInfo(Platform& platform, std::string_view bbsDirectory, HostI
   const std::string name = HostInfoPath(bbsDirectory);
   // Whatever stops the presence test, the file counts as not there.
   if (DosError error = TestPresence(platform, name)) {
-    return HostStatus{HostFailure::NotLocated, error};
+    return HostStatus{HostFailure::kNotLocated, error};
   }
   FileId file = 0;
   DosError error = platform.OpenRead(name, &file);
-  if (error != kNoError) return HostStatus{HostFailure::Access, error};
+  if (error != kNoError) return HostStatus{HostFailure::kAccess, error};
   uint8_t record[kHostRecordSize];
   size_t got = 0;
   error = platform.ReadAt(file, 0, record, sizeof record, &got);
   if (error == kNoError && got < sizeof record) error = kReadPastEnd;
   const DosError closeError = platform.Close(file);
   if (error == kNoError) error = closeError;
-  if (error != kNoError) return HostStatus{HostFailure::Access, error};
+  if (error != kNoError) return HostStatus{HostFailure::kAccess, error};
 
   *info = DecodeHostInfo(record);
   return HostStatus{};

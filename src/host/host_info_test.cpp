@@ -99,7 +99,7 @@ TEST(ReadHostInfo, AFileShorterThanTheLastFieldIsAnAccessFailure) {
     HostInfo info;
     info.areaCount = 99;
     HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::Access);
+    EXPECT_EQ(status.failure, HostFailure::kAccess);
     EXPECT_EQ(status.error, kReadPastEnd);
     EXPECT_EQ(info.areaCount, 99);  // untouched
     EXPECT_EQ(platform.OpenFileCount(), 0u);
@@ -120,7 +120,7 @@ TEST(ReadHostInfo, AFileThatCannotBeOpenedIsNotLocated) {
     FakePlatform platform;
     HostInfo info;
     HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::NotLocated);
+    EXPECT_EQ(status.failure, HostFailure::kNotLocated);
     EXPECT_EQ(status.error, kPathNotFound);
   }
   {
@@ -128,7 +128,7 @@ TEST(ReadHostInfo, AFileThatCannotBeOpenedIsNotLocated) {
     platform.AddDirectory("C:\\BBS");
     HostInfo info;
     HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::NotLocated);
+    EXPECT_EQ(status.failure, HostFailure::kNotLocated);
     EXPECT_EQ(status.error, kFileNotFound);
   }
   {
@@ -136,14 +136,14 @@ TEST(ReadHostInfo, AFileThatCannotBeOpenedIsNotLocated) {
     InstallBbs(platform, SampleBbs());
     platform.FailOpen(kHostFile, kSharingViolation);
     HostInfo info;
-    EXPECT_EQ(ReadHostInfo(platform, "C:\\BBS\\", &info).failure, HostFailure::NotLocated);
+    EXPECT_EQ(ReadHostInfo(platform, "C:\\BBS\\", &info).failure, HostFailure::kNotLocated);
   }
   {
     FakePlatform platform;  // even a failing close of the presence test
     InstallBbs(platform, SampleBbs());
     platform.FailClose(kHostFile, kDeviceIoError);
     HostInfo info;
-    EXPECT_EQ(ReadHostInfo(platform, "C:\\BBS\\", &info).failure, HostFailure::NotLocated);
+    EXPECT_EQ(ReadHostInfo(platform, "C:\\BBS\\", &info).failure, HostFailure::kNotLocated);
   }
 }
 
@@ -166,7 +166,7 @@ TEST(ReadHostInfo, FailuresAfterThePresenceTestAreAccessFailures) {
     if (c.where == Where::kRead) platform.FailReadAt(kHostFile, 1150, c.error);
     HostInfo info;
     const HostStatus status = ReadHostInfo(platform, "C:\\BBS\\", &info);
-    EXPECT_EQ(status.failure, HostFailure::Access);
+    EXPECT_EQ(status.failure, HostFailure::kAccess);
     EXPECT_EQ(status.error, c.error);
     EXPECT_EQ(platform.OpenFileCount(), 0u);
   }

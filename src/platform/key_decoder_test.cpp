@@ -58,6 +58,7 @@ TEST(KeyDecoder, DecodesCharactersAndSequences) {
       {"Alt+x split within the window", {{"\x1b", 0}, {"x", 10}}, {"ext 45"}},
       {"ESC, then a late letter", {{"\x1b", 0}, {"x", 100}}, {"ESC", "char 120"}},
       {"ESC, then a control byte", {{"\x1b\r", 0}}, {"ESC", "char 13"}},
+      {"ESC, then DEL, which has no Alt key", {{"\x1b\x7f", 0}}, {"ESC", "char 127"}},
       {"ESC, then a high byte", {{"\x1b\xe9", 0}}, {"ESC", "char 233"}},
       {"ESC ahead of an arrow", {{"\x1b\x1b[A", 0}}, {"ESC", "ext 72"}},
       {"ESC ahead of ESC", {{"\x1b\x1b", 0}}, {"ESC", "ESC"}},

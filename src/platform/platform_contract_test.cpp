@@ -156,10 +156,10 @@ class PlatformContract : public ::testing::TestWithParam<Kind> {
   Platform& platform() { return subject_->platform(); }
 
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    return testing::ReadWhole(platform(), name, bytes);
+    return test_support::ReadWhole(platform(), name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    return testing::WriteWhole(platform(), name, bytes);
+    return test_support::WriteWhole(platform(), name, bytes);
   }
   // What a row expects of the platform under test.
   template <typename T>

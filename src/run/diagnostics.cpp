@@ -299,10 +299,10 @@ void NoteUndeletedFileWarning(RunState& state, std::string_view name, DosError e
                          HostPathFor(state.platform, name), ReasonFor(state.platform, error)});
 }
 
-void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName) {
-  const int32_t headers = state.headersWithoutAreaRecord;
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName, int32_t headers,
+                           int32_t firstArea) {
   if (headers == 0) return;
-  const std::string first = std::to_string(state.firstAreaWithoutRecord);
+  const std::string first = std::to_string(firstArea);
   std::string what = "warning: " + std::string(kAreaFileName) + " holds fewer records than the " +
                      std::to_string(state.host.areaCount) + " areas of " +
                      std::string(kHostInfoFileName);

@@ -85,8 +85,10 @@ void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerNa
 /// on, and the file stays where the file-list generator may find it.
 void NoteUndeletedFileWarning(RunState& state, std::string_view name, DosError error);
 
-/// After the area pass: headers written for areas that the file-area table
-/// `areaFileName` holds no record for.
-void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName);
+/// After the area pass: `headers` headers were written for areas that the
+/// file-area table `areaFileName` holds no record for, the first of area
+/// `firstArea`.
+void NoteAreaRecordWarning(RunState& state, std::string_view areaFileName, int32_t headers,
+                           int32_t firstArea);
 
 }  // namespace korviden

@@ -177,6 +177,13 @@ TEST(Diagnostics, CutNamesAreExplained) {
   for (const StderrCase& c : cases) ExpectStderrOfRun(c);
 }
 
+// An area list of `count` items, "1," to "count,".
+std::string Items(int count) {
+  std::string items;
+  for (int n = 1; n <= count; ++n) items += std::to_string(n) + ",";
+  return items;
+}
+
 // Mistakes the run follows to the letter: it completes as it always did,
 // and says on standard error what it made of them, naming the line.
 TEST(Diagnostics, WarningsForPlainMistakes) {
@@ -228,15 +235,13 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
            "it is read as areas 1 to 5\n"},
       {"a fraction", 22, "1.5", nullptr,
        kList22 + "1.5\" is neither an area number nor a range: " + kConfig + "it names no area\n"},
-      {"more than 100 items", 22,
-       [] {
-         std::string items;
-         for (int n = 1; n <= 103; ++n) items += std::to_string(n) + ",";
-         return items;
-       }(),
-       nullptr,
+      {"more than 100 items", 22, Items(103), nullptr,
        "korviden: warning: the area list of line 22 of PELLMORE.CFG holds 103 items: " + kConfig +
            "those after the 100th are ignored (3)\n"},
+      {"exactly 100 items", 22, Items(100), nullptr, ""},
+      {"101 items", 22, Items(101), nullptr,
+       "korviden: warning: the area list of line 22 of PELLMORE.CFG holds 101 items: " + kConfig +
+           "those after the 100th are ignored (1)\n"},
       {"a path where a yes/no line should be", 16, "C:\\PELLMORE\\NOLIST.TXT", nullptr,
        "korviden: warning: line 16 of PELLMORE.CFG is neither Y nor N (\"C:\\PELLMORE\\NOLIST.TXT" +
            kNotYesOrNo +
@@ -245,6 +250,10 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
       {"a number", 20, "  79", nullptr,
        "korviden: warning: line 20 of PELLMORE.CFG is neither Y nor N (\"79" + kNotYesOrNo +
            "no file description is replaced (has the file gained or lost a line?)\n"},
+      {"a word", 17, "MAYBE", nullptr,
+       "korviden: warning: line 17 of PELLMORE.CFG is neither Y nor N (\"MAYBE" + kNotYesOrNo +
+           "flagged files are never named newest or most popular (has the file gained or lost a "
+           "line?)\n"},
       {"yes and no in any case, blanks alone", 17, "  no", nullptr, ""},
       {"a line longer than 64 KiB", 3, std::string(70000, 'x'), nullptr,
        "korviden: warning: line 3 of PELLMORE.CFG is longer than 65536 bytes: " + kConfig +
@@ -256,6 +265,15 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
        },
        "korviden: warning: FILEAREA.DAT holds fewer records than the 3 areas of MAKEWILD.DAT: "
        "C:\\BBS\\FILEAREA.DAT: the header of area 3 has a blank title\n"},
+      {"area records missing for several headers: the first is named", 0, "",
+       [](Bbs& bbs) {
+         bbs.areaCount = 5;  // records for areas 1 and 2; area 3 has no files
+         bbs.files[1].area = 4;
+         bbs.files.push_back(bbs.files[1]);
+         bbs.files.back().area = 5;
+       },
+       "korviden: warning: FILEAREA.DAT holds fewer records than the 5 areas of MAKEWILD.DAT: "
+       "C:\\BBS\\FILEAREA.DAT: 2 headers have a blank title, the first of area 4\n"},
       {"no file record", 0, "", [](Bbs& bbs) { bbs.files.clear(); },
        "korviden: warning: ALLFILES.DAT holds no file record: C:\\BBS\\FILEDB\\ALLFILES.DAT: "
        "every area's old header is deleted and none is written\n"},

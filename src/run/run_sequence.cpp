@@ -75,10 +75,10 @@ void ReadConfigurationFile(RunState& state) {
 void ReadHost(RunState& state) {
   const std::string name = HostInfoPath(state.settings.bbsDirectory);
   HostStatus status = ReadHostInfo(state.platform, state.settings.bbsDirectory, &state.host);
-  if (status.failure == HostFailure::NotLocated) {
+  if (status.failure == HostFailure::kNotLocated) {
     FileNotLocatedExit(state, kHostInfoFileName, name, status.error);
   }
-  if (status.failure == HostFailure::Access) {
+  if (status.failure == HostFailure::kAccess) {
     FileAccessErrorExit(state, kHostInfoFileName, name, status.error);
   }
   NoteDateLayoutWarning(state, name);
@@ -158,8 +158,16 @@ void ScanDatabase(RunState& state) {
   CheckAbortAndFrame(state);
 }
 
-void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t n,
-                 const std::string& headerName) {
+// What the area pass keeps count of as it goes.
+struct AreaPassTally {
+  bool headerWritten = false;            ///< a header file was written
+  int32_t headersWithoutAreaRecord = 0;  ///< headers of areas FILEAREA.DAT holds no record for
+  int32_t firstAreaWithoutRecord = 0;    ///< the first of those areas
+  bool unreadDirectoryNoted = false;     ///< every header lies in the same directory
+};
+
+void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNameBlock& names,
+                 int16_t n, const std::string& headerName) {
   std::string areaName;
   if (PaintsTheScreen(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
   bool hasRecord = false;
@@ -167,7 +175,7 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   if (error) {
     FileAccessErrorExit(state, kAreaFileName, AreaFilePath(state.settings.bbsDirectory), error);
   }
-  if (!hasRecord && state.headersWithoutAreaRecord++ == 0) state.firstAreaWithoutRecord = n;
+  if (!hasRecord && tally.headersWithoutAreaRecord++ == 0) tally.firstAreaWithoutRecord = n;
   CheckAbortAndFrame(state);
   HeaderInput input;
   input.area = n;
@@ -179,8 +187,8 @@ void WriteHeader(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t
   input.popularFile = &state.areas.popularFile[n];
   input.newestFile = &state.areas.newestFile[n];
   // The first header may wait for a disk that has been idle.
-  if (PaintsTheScreen(state) && !state.headerWritten) ShowScreen(state);
-  state.headerWritten = true;
+  if (PaintsTheScreen(state) && !tally.headerWritten) ShowScreen(state);
+  tally.headerWritten = true;
   error = WriteAreaHeader(state.platform, input, headerName, state.settings,
                           [&state] { CheckAbortAndFrame(state); });
   if (error) FileAccessErrorExit(state, headerName, headerName, error);
@@ -211,7 +219,7 @@ void AreaPass(RunState& state) {
     FileNotLocatedExit(state, kAreaFileName, areaFileName, error);
   }
   AreaNameBlock names;
-  bool unreadDirectoryNoted = false;  // every header lies in the same directory
+  AreaPassTally tally;
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
     const int16_t area = static_cast<int16_t>(n);
     const std::string headerName = std::to_string(n) + ".HDR";
@@ -220,8 +228,8 @@ void AreaPass(RunState& state) {
     // A header written replaces the old one, and its temporary file any
     // leftover of that name.
     if (!selected || !state.areas.totals[n].hasFiles) {
-      DeleteOldFile(state, headerName, &unreadDirectoryNoted);
-      DeleteOldFile(state, TemporaryHeaderName(headerName), &unreadDirectoryNoted);
+      DeleteOldFile(state, headerName, &tally.unreadDirectoryNoted);
+      DeleteOldFile(state, TemporaryHeaderName(headerName), &tally.unreadDirectoryNoted);
     }
     CheckAbortAndFrame(state);
     if (!selected) continue;
@@ -229,12 +237,15 @@ void AreaPass(RunState& state) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
       CheckAbortAndFrame(state);
     }
-    if (state.areas.totals[n].hasFiles) WriteHeader(state, areaFile, names, area, headerName);
+    if (state.areas.totals[n].hasFiles) {
+      WriteHeader(state, tally, areaFile, names, area, headerName);
+    }
   }
   if (DosError error = CloseAreaFile(state.platform, areaFile)) {
     FileAccessErrorExit(state, kAreaFileName, areaFileName, error);
   }
-  NoteAreaRecordWarning(state, areaFileName);
+  NoteAreaRecordWarning(state, areaFileName, tally.headersWithoutAreaRecord,
+                        tally.firstAreaWithoutRecord);
 }
 
 [[noreturn]] void ShowCredits(RunState& state, int16_t seconds) {

@@ -46,12 +46,9 @@ struct RunState {
   AreaTables areas;
   GrandTotals grand;
   ProgressState progress;
-  PendingProgress pendingProgress;       ///< what the scan told since the last frame
-  bool headerWritten = false;            ///< a header file was written in this run
-  int32_t headersWithoutAreaRecord = 0;  ///< headers of areas FILEAREA.DAT holds no record for
-  int32_t firstAreaWithoutRecord = 0;    ///< the first of those areas
-  std::string diagnostics;               ///< lines for standard error, written at the end
-  bool stdoutFailureNoted = false;       ///< a failure to write standard output was named
+  PendingProgress pendingProgress;  ///< what the scan told since the last frame
+  std::string diagnostics;          ///< lines for standard error, written at the end
+  bool stdoutFailureNoted = false;  ///< a failure to write standard output was named
 };
 
 /// Paints what the scan has pending and brings the terminal up to date.

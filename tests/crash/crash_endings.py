@@ -2,7 +2,7 @@
 """Endings nobody planned, of the built program in a pseudo-terminal.
 
     crash_endings.py KORVIDEN SAMPLE_BBS [--no-limits]
-    crash_endings.py KORVIDEN SAMPLE_BBS --refusals LIBRARY
+    crash_endings.py KORVIDEN SAMPLE_BBS --refusals LIBRARY --probe PROBE
 
 Every run gets a new session whose controlling terminal is an 80 x 25
 pseudo-terminal made here (so no terminal is needed around the test), in
@@ -28,7 +28,10 @@ too, so that it can read the modes the program left behind.
   too). N runs up to the number of allocations a whole run asks for,
   counted first. Every ending must be status 0, or status 1 with the
   out-of-memory line on standard error, never a signal or a hang; a screen
-  run must give the terminal's modes and its cursor back.
+  run must give the terminal's modes and its cursor back. First the
+  library's two modes are seen at work in PROBE (allocation_probe.cpp),
+  which asks for eight allocations: refused once, only the one refused is
+  missing; refused from then on, every later one is too.
 - After every run that ends for want of memory or completes, nothing but
   whole headers is left in its directory: no part of one, and no header in
   the making.
@@ -307,6 +310,29 @@ class Suite:
             self.check("allocations counted", False)
             return 0
 
+    def probe_run(self, library, probe, n, from_then_on):
+        env = dict(os.environ, LD_PRELOAD=library, REFUSE_ALLOCATION=str(n),
+                   REFUSE_FROM_THEN_ON="1" if from_then_on else "0")
+        return subprocess.run([probe], env=env, stdout=subprocess.PIPE, timeout=30).stdout
+
+    def refusal_modes(self, library, probe):
+        self.check("the probe is given (--probe)", probe is not None)
+        if probe is None:
+            return
+        # The number of the probe's first allocation: the first that refused
+        # once leaves its first character 0 (what the C library asks for at
+        # start-up comes before).
+        first = next((n for n in range(1, 1000)
+                      if self.probe_run(library, probe, n, False) == b"01111111"), None)
+        self.check("the probe's first allocation is found", first is not None)
+        if first is None:
+            return
+        for from_then_on, seen in ((False, b"11011111"), (True, b"11000000")):
+            got = self.probe_run(library, probe, first + 2, from_then_on)
+            self.check("the probe's third allocation refused%s" % (
+                " and every later one" if from_then_on else " once"), got == seen,
+                "seen %r, wanted %r" % (got, seen))
+
     def allocation_refusals(self, library):
         for quiet in (True, False):
             kind = "quiet" if quiet else "screen"
@@ -338,10 +364,13 @@ class Suite:
 
 def main():
     args = [a for a in sys.argv[1:] if a and not a.startswith("--")]
-    library = None
+    library = probe = None
     if "--refusals" in sys.argv:
         library = os.path.realpath(sys.argv[sys.argv.index("--refusals") + 1])
         args.remove(sys.argv[sys.argv.index("--refusals") + 1])
+    if "--probe" in sys.argv:
+        probe = os.path.realpath(sys.argv[sys.argv.index("--probe") + 1])
+        args.remove(sys.argv[sys.argv.index("--probe") + 1])
     if len(args) != 2:
         sys.exit(__doc__)
     korviden, sample_bbs = (os.path.realpath(a) for a in args)
@@ -353,6 +382,7 @@ def main():
                        check=True, stdout=subprocess.DEVNULL)
         suite = Suite(korviden, bbs, work)
         if library:
+            suite.refusal_modes(library, probe)
             suite.allocation_refusals(library)
         else:
             suite.fatal_signals()

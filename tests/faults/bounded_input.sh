@@ -18,12 +18,8 @@ set -u
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-if ! command -v python3 >/dev/null; then
-  echo "SKIPPED: bounded_input needs python3 (Debian package python3)"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$root/tests/tally.sh"
+command -v python3 >/dev/null || skip "bounded_input needs python3 (Debian package python3)"
 
 # Far below the 300 MB a run that kept its input would hold, far above what
 # any build of the program needs (the sanitizers' included). The figure
@@ -31,42 +27,45 @@ trap 'rm -rf "$work"' EXIT
 limit_kb=$((100 * 1024))
 big=$((300 * 1024 * 1024))
 title=$("$korviden" --version | sed 's/ (.*//')
-passed=0
-failures=0
-fail() {  # fail CASE MESSAGE
-  echo "FAILED: $1: $2" >&2
-  failures=$((failures + 1))
-}
+# A run that reads without end is stopped after this long, the program
+# itself killed and waited for (not only the process that measures it).
+limit_s=120
 
 # run CASE DIR ARGS...: runs the program in DIR without a terminal, keeping
 # its status, standard output and error, and its peak memory in kB.
 run() {
   local name=$1 dir=$2
   shift 2
-  (cd "$dir" && timeout 120 python3 -c '
+  (cd "$dir" && python3 -c '
 import resource, subprocess, sys
 with open(sys.argv[1], "wb") as out, open(sys.argv[2], "wb") as err:
-    status = subprocess.call(sys.argv[4:], stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+    try:
+        status = subprocess.call(sys.argv[5:], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                 timeout=int(sys.argv[4]))
+    except subprocess.TimeoutExpired:
+        status = "timeout"
 with open(sys.argv[3], "w") as peak:
-    peak.write("%d %d\n" % (status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
-' "$work/out" "$work/err" "$work/result" "$korviden" "$@")
+    peak.write("%s %d\n" % (status, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+' "$work/out" "$work/err" "$work/result" "$limit_s" "$korviden" "$@")
   read -r status peak_kb <"$work/result" || { fail "$name" "no result"; return; }
   echo "$name: status $status, peak memory $peak_kb kB"
-  if [ "$peak_kb" -lt "$limit_kb" ]; then
-    passed=$((passed + 1))
+  if [ "$status" = timeout ]; then
+    fail "$name" "still running after $limit_s s: killed"
+  elif [ "$peak_kb" -lt "$limit_kb" ]; then
+    pass
   else
     fail "$name" "peak memory $peak_kb kB, over $limit_kb kB"
   fi
 }
 
-# expect CASE STATUS STDOUT STDERR: the texts as a command substitution
+# expect_run CASE STATUS STDOUT STDERR: the texts as a command substitution
 # gives them, without their last line ends.
-expect() {
-  local before=$failures
+expect_run() {
+  local before=$failed
   [ "$status" = "$2" ] || fail "$1" "status $status, not $2"
   [ "$(cat "$work/out")" = "$3" ] || fail "$1" "standard output: $(od -c "$work/out" | head -8)"
   [ "$(cat "$work/err")" = "$4" ] || fail "$1" "standard error: $(cat "$work/err")"
-  [ "$failures" != "$before" ] || passed=$((passed + 1))
+  [ "$failed" != "$before" ] || pass
 }
 
 config_error_out() {  # the error exit's standard output for the tail $1
@@ -79,13 +78,13 @@ not_plain="access denied (not a plain file, or no permission)"
 
 mkdir "$work/cwd"
 run "character device" "$work/cwd" '\DEV\.\ZERO' -q
-expect "character device" 1 "$(config_error_out '\DEV\.\ZERO -Q')" \
+expect_run "character device" 1 "$(config_error_out '\DEV\.\ZERO -Q')" \
   "korviden: cannot open configuration file \\DEV\\.\\ZERO: /dev/ZERO: $not_plain"
 head -n 1 "$work/out" | grep -q "^$title" || fail "character device" "no title line"
 
 if [ -r /dev/loop0 ]; then
   run "block device" "$work/cwd" '\DEV\.\LOOP0' -q
-  expect "block device" 1 "$(config_error_out '\DEV\.\LOOP0 -Q')" \
+  expect_run "block device" 1 "$(config_error_out '\DEV\.\LOOP0 -Q')" \
     "korviden: cannot open configuration file \\DEV\\.\\LOOP0: /dev/LOOP0: $not_plain"
 else
   echo "block device: no /dev/loop0 to open here, not tried"
@@ -97,7 +96,7 @@ s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(1); time.sleep(
 server=$!
 for _ in $(seq 100); do [ -S "$work/cwd/LIST.CFG" ] && break; sleep 0.1; done
 run "socket" "$work/cwd" list -q
-expect "socket" 1 "$(config_error_out 'LIST -Q')" \
+expect_run "socket" 1 "$(config_error_out 'LIST -Q')" \
   "korviden: cannot open configuration file LIST.CFG: $work/cwd/LIST.CFG: $not_plain"
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
@@ -106,7 +105,7 @@ wait "$server" 2>/dev/null
 
 truncate -s "$big" "$work/cwd/BIG.CFG"
 run "300 MB without a line end" "$work/cwd" big -q
-expect "300 MB without a line end" 1 "$(config_error_out 'BIG -Q')" \
+expect_run "300 MB without a line end" 1 "$(config_error_out 'BIG -Q')" \
   "korviden: warning: line 1 of BIG.CFG is longer than 65536 bytes: $work/cwd/BIG.CFG: the rest of the line was skipped
 korviden: configuration file BIG.CFG is too short: $work/cwd/BIG.CFG: 1 lines, 22 needed"
 
@@ -121,7 +120,7 @@ head -n 2 "$work/demo/PELLMORE.CFG" >"$cfg"
 truncate -s "$big" "$cfg"
 tail -n +3 "$work/demo/PELLMORE.CFG" >>"$cfg"
 KORVIDEN_DRIVE_C="$work/long" run "a line of 300 MB" "$work/long" PELLMORE -q
-expect "a line of 300 MB" 0 "$(head -n 1 "$work/out" | tr -d '\r')"$'\r\n'"Processing, please wait... " \
+expect_run "a line of 300 MB" 0 "$(head -n 1 "$work/out" | tr -d '\r')"$'\r\n'"Processing, please wait... " \
   "korviden: warning: line 3 of PELLMORE.CFG is longer than 65536 bytes: $cfg: the rest of the line was skipped"
 for header in "$work"/demo/*.HDR; do
   cmp -s "$header" "$work/long/$(basename "$header")" ||
@@ -130,6 +129,4 @@ done
 [ "$(cd "$work/long" && ls ./*.HDR | wc -l)" = "$(cd "$work/demo" && ls ./*.HDR | wc -l)" ] ||
   fail "a line of 300 MB" "not the demo's header files"
 
-# The closing tally, the line the test runner holds every script to.
-echo "$passed passed, $failures failed"
-[ "$failures" = 0 ]
+finish

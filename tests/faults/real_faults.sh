@@ -25,24 +25,14 @@ set -u
 korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-cleanup() {
-  chattr -i "$work/ro" "$work/immutable/2.HDR" "$work/immutable/4.HDR" 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$root/tests/tally.sh"
+at_cleanup 'chattr -i "$work/ro" "$work/immutable/2.HDR" "$work/immutable/4.HDR" 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null'  # so that it can go
 
 title=$(printf '%s' "KorVIDEN v2.03, ")  # the start of the title line
 quiet_text="Processing, please wait... "
 
 # --- helpers ----------------------------------------------------------------
-
-failures=0
-fail() {  # fail CASE MESSAGE
-  echo "FAILED: $1: $2" >&2
-  failures=$((failures + 1))
-}
 
 # Checksums of every file of a BBS tree but the header files in its top.
 host_sums() {
@@ -98,6 +88,7 @@ demo_bbs "$reference"
 [ $? = 0 ] || fail setup "the demo BBS does not run"
 
 # --- the cases, each run in the background; each ends with its failures ----
+# (a case runs in a subshell of its own, so its fail counts from 0 there)
 
 # The whole BBS directory, which is also the current directory, mounted
 # read-only. Area 4 is excluded: its old header cannot be deleted and stays.
@@ -133,7 +124,7 @@ case_read_only_directory() {
   expect_access_error "$name" "$work/ro.err" 1.HDR 75
   [ "$(header_list "$bbs")" = "4.HDR 5" ] || fail "$name" "headers: $(header_list "$bbs")"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
-  return $failures
+  return $failed
 }
 
 # The current directory is a tmpfs of three pages, one of them taken by an
@@ -167,7 +158,7 @@ case_full_file_system() {
   [ "$(cat "$work/full.result/3.HDR")" = $'old\r' ] || fail "$name" "the old 3.HDR changed"
   [ "$(ls -A "$work/full.result" | wc -l)" = 3 ] || fail "$name" "other files: $(ls -A "$work/full.result")"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
-  return $failures
+  return $failed
 }
 
 # A file-size limit of 1024 bytes: the first header stops after 1024 of its
@@ -193,7 +184,7 @@ case_file_size_limit() {
   stray=$(cd "$bbs" && find . -maxdepth 1 -type f ! -name PELLMORE.CFG ! -name '[12].HDR')
   [ -z "$stray" ] || fail "$name" "files left: $stray"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
-  return $failures
+  return $failed
 }
 
 # Another process cuts ALLFILES.DAT anywhere, regrows it from a copy, and
@@ -273,7 +264,7 @@ case_database_changing_during_scan() {
   echo "$name: $completed of 30 runs completed"
   [ "$( (cd "$bbs" && md5sum PELLMORE.CFG BBS/MAKEWILD.DAT BBS/FILEAREA.DAT))" = "$others" ] ||
     fail "$name" "a host file changed"
-  return $failures
+  return $failed
 }
 
 # Standard output that cannot be written (/dev/full): named once on
@@ -310,7 +301,7 @@ PY
   else
     echo "SKIP: $name: a closed pipe needs python3"
   fi
-  return $failures
+  return $failed
 }
 
 # Old headers that cannot be deleted (the immutable attribute, on a file
@@ -340,7 +331,7 @@ case_undeletable_old_headers() {
   [ "$(cat "$bbs/2.HDR")" = $'old 2\r' ] || fail "$name" "2.HDR changed"
   [ ! -e "$bbs/2.HD\$" ] || fail "$name" "2.HD\$ left"
   chattr -i "$bbs/2.HDR" "$bbs/4.HDR"
-  return $failures
+  return $failed
 }
 
 # --- run them side by side ------------------------------------------------------
@@ -351,14 +342,10 @@ for case in case_read_only_directory case_full_file_system case_file_size_limit 
   "$case" &
   pids+=($!)
 done
-cases_passed=0
 for pid in "${pids[@]}"; do
   wait "$pid"
   status=$?
-  failures=$((failures + status))
-  [ "$status" = 0 ] && cases_passed=$((cases_passed + 1))
+  # A case passes whole, or counts each check of its that failed.
+  if [ "$status" = 0 ]; then pass; else failed=$((failed + status)); fi
 done
-
-# The closing tally: cases passed, checks failed.
-echo "$cases_passed passed, $failures failed"
-[ "$failures" = 0 ]
+finish

@@ -1,53 +1,18 @@
-# Sourced by the terminal tests: the tally of checks, waiting, and the tmux
-# servers of the runs, killed (and their socket files removed) at the end.
-# The sourcing script sets $work, a directory kept when a check failed.
+# Sourced by the terminal tests: the tally of checks (tests/tally.sh),
+# waiting, and the tmux servers of the runs, killed (and their socket files
+# removed) at the end. The sourcing script may set $work first.
 
-servers=()  # tmux socket names, each with the path of its socket file
-passed=0
-failed=0
+servers=()  # tmux socket names, each with ":" and the path of its socket file, if any
+. "$(dirname "${BASH_SOURCE[0]}")/../tally.sh"
 
-# Extra cleanup of the sourcing script, run before $work goes.
-before_cleanup() { :; }
-
-cleanup() {
+kill_servers() {
   local server
   for server in "${servers[@]}"; do
     tmux -L "${server%%:*}" kill-server 2>/dev/null
-    rm -f "${server#*:}"  # tmux leaves it behind
+    [ -z "${server#*:}" ] || rm -f "${server#*:}"  # tmux leaves it behind
   done
-  before_cleanup
-  if [ "$failed" -gt 0 ]; then
-    echo "the runs' files and captures are kept in $work"
-  else
-    rm -rf "$work"
-  fi
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-pass() { passed=$((passed + 1)); }
-fail() {  # fail NAME [DETAIL]
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  [ $# -gt 1 ] && echo "  $2"
-}
-# check NAME COMMAND...: the command's own output explains a failure; it is
-# left in $output (empty after a pass).
-check() {
-  local name=$1
-  shift
-  if output=$("$@" 2>&1); then
-    pass
-    output=
-  else
-    fail "$name"
-    [ -n "$output" ] || output="(no detail)"
-    printf '%s\n' "$output"
-  fi
-}
-expect() {  # expect NAME WANTED GOT
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
-}
+at_cleanup kill_servers
 
 now_ms() { date +%s%3N; }
 
@@ -59,10 +24,4 @@ wait_until() {
     [ "$(now_ms)" -ge "$deadline" ] && return 1
     sleep 0.02
   done
-}
-
-# The tally as the last line, and the status: 0 when nothing failed.
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
 }

@@ -25,7 +25,7 @@ if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# = 3 ] && [ "$3" != scan ]; }; then
   exit 2
 fi
 part=${3:-countdown}
-. "$(dirname "$0")/../needs.sh"
+. "$(dirname "$0")/../../scripts/need.sh"
 need_tools tmux python3
 [ "$part" = scan ] && need_tools strace && need_ptrace
 
@@ -40,7 +40,7 @@ unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
 . "$here/harness.sh"
-before_cleanup() { rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"; }
+at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
 
 # ---- one run in one tmux server: $run is its directory, tm its tmux
 

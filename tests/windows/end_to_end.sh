@@ -22,16 +22,7 @@ korviden=$(realpath "$4")
 sample_bbs=$(realpath "$5")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-windows.XXXXXX")
-passed=0
-failed=0
-trap '[ "$failed" -gt 0 ] && echo "the runs are kept in $work" || rm -rf "$work"' EXIT
-
-pass() { passed=$((passed + 1)); }
-fail() {  # fail NAME [DETAIL]
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  [ $# -gt 1 ] && printf '  %s\n' "$2"
-}
+. "$root/tests/tally.sh"
 
 # The Windows name of a Linux folder: wine's drive Z: is the root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -90,10 +81,6 @@ compare_runs() {
   else
     fail "$name: the same files afterwards" "$(head -5 "$work/$name/diff")"
   fi
-}
-
-expect() {  # expect NAME WANTED GOT
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
 }
 
 # ---- the demo BBS, made by both builders
@@ -181,5 +168,4 @@ generated gen-european "date-format DD/MM/YYYY" "config fill *" "config selectio
 generated gen-replaced "date-format YY/DD/MM" "config selection EXCLUDE 2-9" \
   "config replace-descriptions yes" "config replacement-text \"Shown in the gallery.\"" \
   "config replacement-list 1,3,10-20" "generate files=3000 areas=40 seed=5"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -25,7 +25,7 @@ if [ $# -lt 3 ] || [ $# -gt 4 ] || { [ $# = 4 ] && [ "$4" != scan ]; }; then
 fi
 wine=$1
 part=${4:-countdown}
-. "$(dirname "$0")/../needs.sh"
+. "$(dirname "$0")/../../scripts/need.sh"
 need_tools tmux python3 "$wine"
 [ "$part" = scan ] && need_tools strace && need_ptrace
 korviden_exe=$(realpath "$2")
@@ -39,41 +39,8 @@ interrupted=58  # STATUS_CONTROL_C_EXIT's low byte
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine-screen.XXXXXX")
-sockets=()
-passed=0
-failed=0
-cleanup() {
-  local socket
-  for socket in "${sockets[@]}"; do tmux -L "$socket" kill-server 2>/dev/null; done
-  rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"
-  if [ "$failed" -gt 0 ]; then echo "the runs and captures are kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-pass() { passed=$((passed + 1)); }
-fail() {  # fail NAME [DETAIL]
-  failed=$((failed + 1))
-  echo "FAILED: $1"
-  [ $# -gt 1 ] && printf '  %s\n' "$2"
-}
-expect() {  # expect NAME WANTED GOT
-  if [ "$2" = "$3" ]; then pass; else fail "$1" "expected '$2', got '$3'"; fi
-}
-check() {  # check NAME COMMAND...: the command's output explains a failure
-  local name=$1 output
-  shift
-  if output=$("$@" 2>&1); then pass; else fail "$name" "$output"; fi
-}
-now_ms() { date +%s%3N; }
-wait_until() {  # wait_until MILLISECONDS COMMAND...
-  local deadline=$(($(now_ms) + $1))
-  shift
-  until "$@"; do
-    [ "$(now_ms)" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
+. "$root/tests/terminal/harness.sh"
+at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # ---- one run in one tmux server: $run is its directory
@@ -94,7 +61,7 @@ start_run() {
   socket=korviden-wine-$$-${name// /-}
   mkdir -p "$run"
   cp "$bbs/PELLMORE.CFG" "$run/"
-  sockets+=("$socket")
+  servers+=("$socket:")  # its server is killed at the end
   command="KORVIDEN_DRIVE_C='$(windows_path "$bbs")' '$wine' '$korviden_exe' $config \
     >'$run/stdout'; echo \$? >'$run/status.new'; mv '$run/status.new' '$run/status'"
   [ "$bbs" = "$slow" ] && command="$slow_reads bash -c $(printf %q "$command")"
@@ -188,8 +155,7 @@ if [ "$part" = scan ]; then
   wineserver -p30 2>/dev/null
   interrupt "ESC in the scan" "$slow" "Scanning Files" Escape 2
   interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" C-c "$interrupted"
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  finish
   exit
 fi
 
@@ -255,5 +221,4 @@ key_in_pause() {  # key_in_pause NAME KEY STATUS
 key_in_pause "ESC in an error exit's pause" Escape 2
 key_in_pause "Alt+x in an error exit's pause" M-x 1
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -63,10 +63,10 @@ class PosixPlatformTest : public ::testing::Test {
     return names;
   }
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    return testing::ReadWhole(platform_, name, bytes);
+    return test_support::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    return testing::WriteWhole(platform_, name, bytes);
+    return test_support::WriteWhole(platform_, name, bytes);
   }
 
   std::string root_;
@@ -323,7 +323,7 @@ TEST_F(PosixPlatformTest, EnvironmentComesFromGetenv) {
 // Asking about the display opens nothing; the terminal's modes change only
 // when keys are wanted, and come back whole.
 TEST(PosixTerminal, QueriesLeaveTheModesAndKeysTakeThem) {
-  const testing::PtyRun run = testing::RunInPseudoTerminal([] {
+  const test_support::PtyRun run = test_support::RunInPseudoTerminal([] {
     setenv("TERM", "xterm", 1);
     unsetenv("NO_COLOR");
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
@@ -333,7 +333,7 @@ TEST(PosixTerminal, QueriesLeaveTheModesAndKeysTakeThem) {
     if (platform.IsMonochromeDisplay()) return 10;
     if (!platform.HasTerminal()) return 11;
     tcgetattr(tty, &now);
-    if (!testing::SameModes(start, now)) return 12;
+    if (!test_support::SameModes(start, now)) return 12;
     setenv("NO_COLOR", "1", 1);
     if (!platform.IsMonochromeDisplay()) return 13;
     platform.KeyWaiting();
@@ -341,7 +341,7 @@ TEST(PosixTerminal, QueriesLeaveTheModesAndKeysTakeThem) {
     if ((now.c_lflag & (ICANON | ECHO)) != 0) return 14;
     platform.RestoreTerminal();
     tcgetattr(tty, &now);
-    return testing::SameModes(start, now) ? 0 : 15;
+    return test_support::SameModes(start, now) ? 0 : 15;
   });
   ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
@@ -383,6 +383,11 @@ TEST(PosixError, MapsErrnoToDosNumbers) {
 // With no file handle left, an open for reading is 53 and a create keeps 67.
 TEST_F(PosixPlatformTest, NoFileHandleLeft) {
   MakeFile("top.dat", "top");
+  // The sanitizers' type check needs a descriptor of its own the first time
+  // it meets a call through the platform's core: one call comes first.
+  FileId file;
+  ASSERT_EQ(platform_.OpenRead("top.dat", &file), kNoError);
+  ASSERT_EQ(platform_.Close(file), kNoError);
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
@@ -390,7 +395,6 @@ TEST_F(PosixPlatformTest, NoFileHandleLeft) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> held;
   for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
-  FileId file;
   const DosError opening = platform_.OpenRead("top.dat", &file);
   const DosError creating = platform_.CreateReplacing("new.hdr", &file);
   for (int fd : held) close(fd);

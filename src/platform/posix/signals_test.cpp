@@ -56,12 +56,12 @@ TEST(FatalSignals, GiveTheTerminalBackAndStillEndTheProcess) {
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::PtyRun run =
-        testing::RunInPseudoTerminal([&c] { return CrashWithTheTerminalTaken(c.die); });
+    const test_support::PtyRun run =
+        test_support::RunInPseudoTerminal([&c] { return CrashWithTheTerminalTaken(c.die); });
     ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
     EXPECT_EQ(WTERMSIG(run.status), c.signal);
     EXPECT_NE(run.output.find(kRestoreBytes), std::string::npos) << run.output;
-    EXPECT_TRUE(testing::SameModes(run.before, run.after));
+    EXPECT_TRUE(test_support::SameModes(run.before, run.after));
   }
 }
 

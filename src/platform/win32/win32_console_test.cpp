@@ -189,7 +189,7 @@ TEST_F(Win32ConsoleTest, ACrashGivesTheConsoleBack) {
   DWORD inputModeBefore = 0;
   GetConsoleMode(input_, &inputModeBefore);
   for (const wchar_t* how : {L"fault", L"abort"}) {
-    ASSERT_TRUE(testing::RunCrashingChild(how).has_value());
+    ASSERT_TRUE(test_support::RunCrashingChild(how).has_value());
     EXPECT_EQ(ActiveText(6), L"before");
     DWORD inputMode = 0;
     GetConsoleMode(input_, &inputMode);

@@ -84,10 +84,10 @@ class Win32PlatformTest : public ::testing::Test {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   DosError ReadWhole(std::string_view name, std::string* bytes) {
-    return testing::ReadWhole(platform_, name, bytes);
+    return test_support::ReadWhole(platform_, name, bytes);
   }
   DosError WriteWhole(std::string_view name, std::string_view bytes) {
-    return testing::WriteWhole(platform_, name, bytes);
+    return test_support::WriteWhole(platform_, name, bytes);
   }
 
   fs::path root_;
@@ -282,7 +282,7 @@ TEST(Win32Crash, EndsTheProcessAsWithoutTheHandlers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8FromWide(c.how));
-    const std::optional<DWORD> status = testing::RunCrashingChild(c.how);
+    const std::optional<DWORD> status = test_support::RunCrashingChild(c.how);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, c.status);
   }
