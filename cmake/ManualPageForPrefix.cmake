@@ -5,8 +5,8 @@
 # the Debian package, /usr, in two strings at its top (.ds bindir, .ds
 # docdir); here they are set to the prefix the installation has when it
 # runs, so that `cmake --install build --prefix ~/.local` gets its own.
-# cpack installs with DESTDIR, under the package's own prefix: the page
-# names that.
+# A package's build (dh_auto_install) installs with DESTDIR, under the
+# package's own prefix: the page names that.
 # Run by `cmake --install` (install(CODE)), with KORVIDEN_PAGE (the source),
 # KORVIDEN_PAGE_COPY (the file written in the build), and the install
 # directories KORVIDEN_BINDIR, KORVIDEN_DOCDIR, KORVIDEN_MANDIR, relative

@@ -6,8 +6,12 @@
 # read-only at start-up. Builds for debugging are left as they are, and the
 # sanitizer builds go without the checked functions, which the sanitizers
 # replace.
+# A build of type None is a distribution's (Debian's dh_auto_configure asks
+# for it): its optimisation and hardening come from the distribution's own
+# flags (CFLAGS, CXXFLAGS, LDFLAGS, from dpkg-buildflags on Debian), and
+# nothing here adds to them or overrides them.
 include(CheckPIESupported)
-if(WIN32 OR APPLE)
+if(WIN32 OR APPLE OR CMAKE_BUILD_TYPE STREQUAL "None")
   return()
 endif()
 check_pie_supported(LANGUAGES CXX)

@@ -1,5 +1,4 @@
-# Read by cpack before a package is made (CPACK_PROJECT_CONFIG_FILE, or
-# from the Debian package's, cmake/DebianPackageTime.cmake):
+# Read by cpack before a package is made (CPACK_PROJECT_CONFIG_FILE):
 # SOURCE_DATE_EPOCH, when not given, from the commit of the source tree, so
 # that every time in the package is the commit's. The programs that cpack
 # starts inherit it: strip writes it as a Windows program's time stamp.

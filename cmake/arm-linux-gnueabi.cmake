@@ -1,7 +1,6 @@
 # Debian armel: 32-bit ARM with software floating point (ARMv5TE: no atomic
 # exchange instructions). Built with Debian's arm-linux-gnueabi compiler;
 # CTest runs the programs under qemu-arm.
-set(KORVIDEN_DEBIAN_ARCHITECTURE armel)
 set(korviden_triplet arm-linux-gnueabi)
 set(korviden_processor armv5tel)
 set(korviden_qemu qemu-arm)

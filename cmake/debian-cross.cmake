@@ -4,7 +4,7 @@
 # Included by the toolchain file of each target after it has set
 # korviden_triplet, korviden_processor, korviden_qemu, korviden_loader (the
 # target's dynamic loader, in /usr/<triplet>/lib unless
-# korviden_loader_directory names another) and KORVIDEN_DEBIAN_ARCHITECTURE.
+# korviden_loader_directory names another).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${korviden_processor})
 
@@ -20,18 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(NOT korviden_loader_directory)
   set(korviden_loader_directory lib)
 endif()
-
-# The package's architecture and the directories its dependencies are
-# looked up in (see the packaging part of CMakeLists.txt): the loader's too,
-# which some targets' C library names among its own (mips64el's ld.so.1).
-set(KORVIDEN_DEBIAN_ARCHITECTURE ${KORVIDEN_DEBIAN_ARCHITECTURE} CACHE STRING
-    "Debian architecture of the package")
-set(target_libraries /usr/${korviden_triplet}/lib)
-if(NOT korviden_loader_directory STREQUAL "lib")
-  list(APPEND target_libraries /usr/${korviden_triplet}/${korviden_loader_directory})
-endif()
-set(KORVIDEN_TARGET_LIBRARIES "${target_libraries}" CACHE STRING
-    "Directories of the target's shared libraries")
 
 # The emulator starts the target's dynamic loader, which finds the target's
 # libraries in the cross toolchain's directory. qemu's own -L would do the

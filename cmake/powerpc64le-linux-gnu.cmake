@@ -1,7 +1,6 @@
 # Debian ppc64el: 64-bit POWER, little-endian. Built with Debian's
 # powerpc64le-linux-gnu compiler; CTest runs the programs under
 # qemu-ppc64le.
-set(KORVIDEN_DEBIAN_ARCHITECTURE ppc64el)
 set(korviden_triplet powerpc64le-linux-gnu)
 set(korviden_processor ppc64le)
 set(korviden_qemu qemu-ppc64le)

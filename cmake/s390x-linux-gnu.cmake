@@ -1,6 +1,5 @@
 # Debian s390x: 64-bit IBM Z, big-endian. Built with Debian's
 # s390x-linux-gnu compiler; CTest runs the programs under qemu-s390x.
-set(KORVIDEN_DEBIAN_ARCHITECTURE s390x)
 set(korviden_triplet s390x-linux-gnu)
 set(korviden_processor s390x)
 set(korviden_qemu qemu-s390x)

@@ -2,18 +2,23 @@
 # Cross-builds KORVIDEN for another Debian architecture and runs its tests
 # under qemu-user:
 #   scripts/cross.sh ARCH            build-ARCH/, every test run emulated
-#   scripts/cross.sh ARCH package    build-ARCH/, then its Debian package
-#                                    (korviden_<version>_ARCH.deb in
-#                                    build-ARCH/package) and the package test
+#   scripts/cross.sh ARCH package    its Debian package, made from debian/
+#                                    by scripts/debian.sh in Debian's clean
+#                                    build root with the cross compiler
+#                                    installed there (build-debian/ARCH/
+#                                    korviden_<version>_ARCH.deb), then
+#                                    installed in a fresh root and run under
+#                                    qemu-user (tests/install/package.sh)
 #   scripts/cross.sh ARCH quick      build-ARCH/ with only the program and
 #                                    sample_bbs: the headers compared with
-#                                    this machine's, and the package test
+#                                    this machine's; then the package, as
+#                                    "package" makes and tries it
 # ARCH is a Debian architecture: arm64, armel, armhf, i386, mips64el,
 # ppc64el, riscv64 or s390x. Installs with apt-get what is missing (the
-# cross compiler, qemu-user, GoogleTest's sources, the package tools). A
-# build for this machine (build-ARCH/native, or NATIVE_DIR, which several
-# runs may share) is made too: the target's headers are compared with its
-# headers. JOBS sets the number of parallel jobs (default: every core).
+# cross compiler, qemu-user, GoogleTest's sources). A build for this machine
+# (build-ARCH/native, or NATIVE_DIR, which several runs may share) is made
+# too: the target's headers are compared with its headers. JOBS sets the
+# number of parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-}
@@ -47,8 +52,6 @@ package_for_command g++ g++
 package_for_command "$triplet-g++" "g++-$triplet"
 package_for_command "$qemu" qemu-user
 package_for_file /usr/src/googletest/CMakeLists.txt googletest
-package_for_command dpkg-shlibdeps dpkg-dev
-package_for_command file file
 package_for_command python3 python3
 package_for_command tmux tmux
 install_missing_packages
@@ -57,30 +60,45 @@ echo "== build for this machine to compare with"
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
 cmake --build "$native" -j "$jobs" --target korviden sample_bbs
 
+# The Debian package, made from debian/ in Debian's clean build root, by the
+# cross compiler installed there (scripts/debian.sh), then installed in a
+# fresh root and run under qemu-user on the demo BBS.
+make_and_try_package() {
+  echo "== $arch package from debian/"
+  JOBS=$jobs bash scripts/debian.sh build "$arch"
+  bash scripts/debian.sh try "$arch" "$native/sample_bbs" "$qemu"
+}
+
+# The packages are built in a root of Debian trixie, which has no mips64el.
+has_package=yes
+[ "$arch" = mips64el ] && has_package=no
+if [ "$what" = package ]; then
+  if [ $has_package = no ]; then
+    echo "error: no $arch package: Debian trixie, whose build root makes the packages, has no $arch" >&2
+    exit 1
+  fi
+  make_and_try_package
+  exit 0
+fi
+
 echo "== $arch build"
-# A quick build has no test programs, and cpack, which installs the build
-# before it packs it, is kept from building them all first.
-quick_only=OFF
-[ "$what" = quick ] && quick_only=ON
+# A quick build has no test programs.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=$quick_only \
   -DKORVIDEN_NATIVE_TOOLS="$(realpath "$native")" >/dev/null
 if [ "$what" = quick ]; then
   cmake --build "$build" -j "$jobs" --target korviden sample_bbs
-  echo "== $arch: the headers compared with this machine's, and the package test"
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" \
-    -R '^(same_headers|package)$'
-  exit
+  echo "== $arch: the headers compared with this machine's"
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -R '^same_headers$'
+  if [ $has_package = yes ]; then
+    make_and_try_package
+  else
+    echo "== $arch: no package (Debian trixie, whose build root makes the packages, has no $arch)"
+  fi
+  exit 0
 fi
 cmake --build "$build" -j "$jobs"
 
-if [ "$what" = package ]; then
-  echo "== $arch package"
-  (cd "$build" && cpack -G DEB -B "$PWD/package")
-  ls "$build"/package/*.deb
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^package$'
-else
-  echo "== $arch tests under $qemu"
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
-fi
+
+echo "== $arch tests under $qemu"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit, in-process runs, end-to-end
-# runs of the built program, the install and package tests, the manual page,
+# runs of the built program, the install tests, the manual page,
 # and the terminal tests when tmux is there; a test whose tool is missing is
 # reported as skipped, and listed at the end with its reason). Tests are
 # switched on here whatever an earlier configuration of the build directory
@@ -11,11 +11,8 @@ cd "$(dirname "$0")/.."
 need cmake cmake
 need g++ g++
 need_gtest
-want dpkg-shlibdeps dpkg-dev "the package test"
-want file file "the package test"
 want groff groff-base "the manual page's rendering check"
 want mandoc mandoc "the manual page's lint check"
-want lintian lintian "lintian's check of the package"
 want tmux tmux "the terminal test"
 want strace strace "the scan and slow-disk tests"
 want python3 python3 "the crash tests"

@@ -23,9 +23,14 @@ printf '%s\r\nProcessing, please wait... ' "$(head -c 200 "$work/out" | head -n 
 check "quiet run output is the title line and the progress text" cmp -s "$work/out" "$work/expected"
 check "title line" grep -q "^KorVIDEN v2.03, " "$work/out"
 check "quiet run writes nothing to stderr" [ ! -s "$work/err" ]
+# The demo's headers are known, byte for byte (samples/pellmore-headers, the
+# same that the Debian package's installed-program test compares with).
+known=$root/samples/pellmore-headers
 for n in 1 2 3 5 6 8; do
-  check "header $n.HDR exists" [ -f "$bbs/$n.HDR" ]
+  check "header $n.HDR is the known one" cmp "$known/$n.HDR" "$bbs/$n.HDR"
 done
+check "no header beyond the known ones" \
+  [ "$(cd "$bbs" && ls *.HDR *.hdr 2>/dev/null)" = "$(cd "$known" && ls)" ]
 check "excluded area 4 has no header" [ ! -e "$bbs/4.HDR" ]
 check "area 7 without files has no header (any case)" [ ! -e "$bbs/7.hdr" -a ! -e "$bbs/7.HDR" ]
 check "a full header is 1296 bytes" [ "$(stat -c %s "$bbs/1.HDR")" = 1296 ]

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# CI's gates for the Debian package, in Debian trixie's clean build root
+# (scripts/debian.sh makes it once; every gate starts from it):
+#   build        the source package of HEAD, then its binary package by
+#                pbuilder, with every test run inside the build
+#   lintian      trixie's lintian on the source and the binary package: no
+#                error and no warning (overrides only with their reasons, in
+#                debian/)
+#   blhc         the build's log: every compiler and linker line carries the
+#                build flags of dpkg-buildflags
+#   autopkgtest  debian/tests on the installed package, in a clean root of
+#                its own (chroot backend)
+#   piuparts     install, remove and purge in a clean root
+#   reprotest    two builds under different conditions give the same bytes
+# The gate tools are installed in a copy of the build root, never on this
+# machine (where some would upgrade its own packages). Each gate's result and
+# time are printed at the end, and kept with the tools' output in
+# build-debian/gates/; the run fails when a gate fails. JOBS sets the
+# builds' parallel jobs (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --in-root ]; then  # --in-root BUILD_DEBIAN JOBS VERSION
+  inside=1
+  out=$2
+  jobs=$3
+  version=$4
+  results=$out/gates
+else
+  inside=0
+  . scripts/debian.sh
+  results=$out/gates
+fi
+summary=$results/summary
+
+# gate NAME COMMAND...: runs the gate, its output in NAME.log, and notes its
+# result and time in the summary.
+gate() {
+  local name=$1 start status
+  shift
+  start=$(date +%s)
+  echo "== gate $name"
+  if "$@" >"$results/$name.log" 2>&1; then status=passed; else status=FAILED; fi
+  printf '%-12s %-7s %4ss\n' "$name" "$status" $(($(date +%s) - start)) >>"$summary"
+  [ $status = passed ] || tail -n 40 "$results/$name.log"
+}
+
+# --- Inside the tools' root ------------------------------------------------------
+
+lintian_gate() {
+  lintian --version
+  lintian --info --display-info --pedantic --fail-on error,warning \
+    "$out"/"$native_arch"/korviden_*_"$native_arch".changes
+}
+
+blhc_gate() {
+  blhc --version
+  # The package asks for every hardening flag (hardening=+all), bind-now
+  # among them. blhc --all would also ask for -fPIE, which the compiler
+  # applies by default and dpkg-buildflags therefore never passes.
+  blhc --bindnow "$out/$native_arch/build.log"
+}
+
+# A clean root of its own, made from the build root, for the tests to install
+# the package into.
+testbed() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  tar -xzf "$base" -C "$1"
+}
+
+autopkgtest_gate() {
+  local bed=/srv/autopkgtest-bed
+  testbed "$bed"
+  mount -t proc proc "$bed/proc"
+  local status=0
+  autopkgtest --output-dir "$results/autopkgtest" \
+    "$out"/"$native_arch"/korviden_*_"$native_arch".deb "$out"/"$native_arch"/korviden_*.dsc \
+    -- chroot "$bed" || status=$?
+  umount "$bed/proc"
+  rm -rf "$bed"
+  return $status
+}
+
+piuparts_gate() {
+  piuparts --basetgz "$base" --distribution trixie --mirror "$mirror main" \
+    --tmpdir /srv "$out"/"$native_arch"/korviden_*_"$native_arch".deb
+}
+
+# Variations that this kind of machine allows (no FUSE for a disordered
+# file system, no user namespaces for another user or host name).
+reprotest_gate() {
+  local dsc=$out/source/korviden_$version.dsc
+  rm -rf "$results/reprotest"
+  DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
+    reprotest --verbosity 1 --store-dir "$results/reprotest" --min-cpus "$jobs" \
+    --vary=-all,+environment,+build_path,+kernel,+aslr,+num_cpus,+time,+umask,+timezone,+locales,+exec_path,+home \
+    "$dsc" -- null
+}
+
+in_root() {
+  export DEBIAN_FRONTEND=noninteractive
+  native_arch=$(dpkg --print-architecture)
+  base=$out/trixie.tar.gz
+  mirror=$(sed -n 's/^deb \([^ ]*\) .*/\1/p' /etc/apt/sources.list | head -1)
+  echo "== the gate tools, in trixie's root"
+  apt-get install -y -q --no-install-recommends lintian blhc autopkgtest piuparts reprotest \
+    faketime locales-all diffoscope-minimal >"$results/tools.log" 2>&1 ||
+    { tail -n 30 "$results/tools.log"; exit 1; }
+  apt-get build-dep -y -q -P nocheck "$out/source/korviden_$version.dsc" >>"$results/tools.log" 2>&1 ||
+    { tail -n 30 "$results/tools.log"; exit 1; }
+  gate lintian lintian_gate
+  gate blhc blhc_gate
+  gate autopkgtest autopkgtest_gate
+  gate piuparts piuparts_gate
+  gate reprotest reprotest_gate
+}
+
+if [ $inside = 1 ]; then
+  in_root
+  exit 0
+fi
+
+# --- On this machine ---------------------------------------------------------------
+
+need_packages
+rm -rf "$results"
+mkdir -p "$results"
+: >"$summary"
+make_source
+start=$(date +%s)
+make_root
+printf '%-12s %-7s %4ss\n' root made $(($(date +%s) - start)) >>"$summary"
+gate build build_package
+if grep -q '^build *passed' "$summary"; then
+  start=$(date +%s)
+  # The tools' root installs the tools: it needs the network.
+  echo 'USENETWORK=yes' >"$out/pbuilder/execute.rc"
+  "${as_root[@]}" pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
+    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache" \
+    --bindmounts "$out" -- "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" \
+    >"$results/root.log" 2>&1 || { tail -n 40 "$results/root.log"; }
+  grep '^== ' "$results/root.log" || true
+fi
+echo "== the gates (build-debian/gates/)"
+cat "$summary"
+echo "== lintian's output"
+sed -n '/^N: Using profile\|^[EWIPXON]: /p' "$results/lintian.log" 2>/dev/null || true
+for name in build lintian blhc autopkgtest piuparts reprotest; do
+  grep -q "^$name *passed" "$summary" || { echo "gate $name did not pass" >&2; exit 1; }
+done
