@@ -9,9 +9,10 @@
 #                                    korviden_<version>_ARCH.deb), then
 #                                    installed in a fresh root and run under
 #                                    qemu-user (tests/install/package.sh)
-#   scripts/cross.sh ARCH quick      build-ARCH/ with only the program and
+#   scripts/cross.sh ARCH headers    build-ARCH/ with only the program and
 #                                    sample_bbs: the headers compared with
-#                                    this machine's; then the package, as
+#                                    this machine's
+#   scripts/cross.sh ARCH quick      the same, then the package, as
 #                                    "package" makes and tries it
 # ARCH is a Debian architecture: arm64, armel, armhf, i386, mips64el,
 # ppc64el, riscv64 or s390x. Installs with apt-get what is missing (the
@@ -33,12 +34,12 @@ case $arch in
   riscv64) triplet=riscv64-linux-gnu qemu=qemu-riscv64 ;;
   s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
   *)
-    echo "usage: scripts/cross.sh arm64|armel|armhf|i386|mips64el|ppc64el|riscv64|s390x [package|quick]" >&2
+    echo "usage: scripts/cross.sh arm64|armel|armhf|i386|mips64el|ppc64el|riscv64|s390x [package|quick|headers]" >&2
     exit 2
     ;;
 esac
-case $what in tests | package | quick) ;; *)
-  echo "usage: scripts/cross.sh $arch [package|quick]" >&2
+case $what in tests | package | quick | headers) ;; *)
+  echo "usage: scripts/cross.sh $arch [package|quick|headers]" >&2
   exit 2
   ;;
 esac
@@ -86,10 +87,11 @@ echo "== $arch build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
   -DKORVIDEN_NATIVE_TOOLS="$(realpath "$native")" >/dev/null
-if [ "$what" = quick ]; then
+if [ "$what" = quick ] || [ "$what" = headers ]; then
   cmake --build "$build" -j "$jobs" --target korviden sample_bbs
   echo "== $arch: the headers compared with this machine's"
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -R '^same_headers$'
+  [ "$what" = headers ] && exit 0
   if [ $has_package = yes ]; then
     make_and_try_package
   else
