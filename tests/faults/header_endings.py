@@ -28,6 +28,7 @@ Prints one line per failure and "N passed, N failed" last.
 import concurrent.futures
 import fcntl
 import os
+import resource
 import select
 import shutil
 import signal
@@ -78,6 +79,9 @@ class Run:
 
     def __init__(self, argv, cwd, env, screen):
         self.master = None
+
+        def no_core():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if screen:
             self.master, slave = os.openpty()
             fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -85,16 +89,12 @@ class Run:
             def controlling_terminal():
                 os.setsid()
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-                import resource
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                no_core()
             self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                             preexec_fn=controlling_terminal)
             os.close(slave)
         else:
-            def no_core():
-                import resource
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                             start_new_session=True, preexec_fn=no_core)
