@@ -146,6 +146,13 @@ echo "== the gates (build-debian/gates/)"
 cat "$summary"
 echo "== lintian's output"
 sed -n '/^N: Using profile\|^[EWIPXON]: /p' "$results/lintian.log" 2>/dev/null || true
+# The gates inside the tools' root wrote their output there: a failed one's
+# is shown here, for a log that is all a CI run leaves.
+failed=0
 for name in build lintian blhc autopkgtest piuparts reprotest; do
-  grep -q "^$name *passed" "$summary" || { echo "gate $name did not pass" >&2; exit 1; }
+  grep -q "^$name *passed" "$summary" && continue
+  echo "== gate $name did not pass; the end of build-debian/gates/$name.log:"
+  tail -n 60 "$results/$name.log" 2>/dev/null || echo "(no log: the gate did not run)"
+  failed=1
 done
+exit $failed
