@@ -61,23 +61,17 @@ echo "== build for this machine to compare with"
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
 cmake --build "$native" -j "$jobs" --target korviden sample_bbs
 
-# The Debian package, made from debian/ in Debian's clean build root, by the
-# cross compiler installed there (scripts/debian.sh), then installed in a
-# fresh root and run under qemu-user on the demo BBS.
+# The Debian package, made from debian/ in Debian's clean build root (of
+# trixie, or of bookworm for mips64el, or DEBIAN_SUITE's), by the cross
+# compiler installed there (scripts/debian.sh), then installed in a fresh
+# root and run under qemu-user on the demo BBS.
 make_and_try_package() {
   echo "== $arch package from debian/"
   JOBS=$jobs bash scripts/debian.sh build "$arch"
   bash scripts/debian.sh try "$arch" "$native/sample_bbs" "$qemu"
 }
 
-# The packages are built in a root of Debian trixie, which has no mips64el.
-has_package=yes
-[ "$arch" = mips64el ] && has_package=no
 if [ "$what" = package ]; then
-  if [ $has_package = no ]; then
-    echo "error: no $arch package: Debian trixie, whose build root makes the packages, has no $arch" >&2
-    exit 1
-  fi
   make_and_try_package
   exit 0
 fi
@@ -92,11 +86,7 @@ if [ "$what" = quick ] || [ "$what" = headers ]; then
   echo "== $arch: the headers compared with this machine's"
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" -R '^same_headers$'
   [ "$what" = headers ] && exit 0
-  if [ $has_package = yes ]; then
-    make_and_try_package
-  else
-    echo "== $arch: no package (Debian trixie, whose build root makes the packages, has no $arch)"
-  fi
+  make_and_try_package
   exit 0
 fi
 cmake --build "$build" -j "$jobs"

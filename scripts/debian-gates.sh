@@ -137,7 +137,7 @@ if grep -q '^build *passed' "$summary"; then
   # The tools' root installs the tools: it needs the network.
   echo 'USENETWORK=yes' >"$out/pbuilder/execute.rc"
   "${as_root[@]}" pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
-    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache" \
+    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache/$suite" \
     --bindmounts "$out" -- "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" \
     >"$results/root.log" 2>&1 || { tail -n 40 "$results/root.log"; }
   grep '^== ' "$results/root.log" || true

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, made from debian/ by Debian's own tools, in a clean
-# build root of Debian trixie (made once with mmdebstrap, build-debian/
-# trixie.tar.gz, and reused for a day; remove it to have it made anew):
+# build root of Debian trixie, or of bookworm for the architectures trixie
+# has not (made once with mmdebstrap, build-debian/SUITE.tar.gz, and reused
+# for a day; remove it to have it made anew):
 #   scripts/debian.sh source        the source package of the commit checked
 #                                   out: build-debian/source/korviden_<v>.dsc
 #                                   with its orig tarball (scripts/orig-tarball.sh)
@@ -21,20 +22,39 @@
 # The build root is Debian's, so this machine keeps its own packages: it
 # needs only git, xz-utils, dpkg-dev, mmdebstrap and pbuilder (installed
 # with apt-get when missing), and root, or sudo, to make and enter the root. JOBS sets the build's parallel jobs (default:
-# every core). DEBIAN_MIRROR names the mirror (default deb.debian.org).
+# every core). DEBIAN_MIRROR names the mirror (default deb.debian.org);
+# DEBIAN_SUITE the suite of a cross build's root (default: trixie, or
+# bookworm for mips64el), for a mirror that lacks some architecture's
+# packages of trixie. The package of this machine's architecture, the one
+# the gates check, is always trixie's.
 # Sourced by scripts/debian-gates.sh for what they share.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 out=$PWD/build-debian
-suite=trixie
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 jobs=${JOBS:-$(nproc)}
-base=$out/$suite.tar.gz
 version=$(dpkg-parsechangelog -S Version 2>/dev/null || true)
 upstream=${version%-*}
 dsc=$out/source/korviden_$version.dsc
 native_arch=$(dpkg --print-architecture)
+
+# use_suite_for ARCH: the suite whose root builds and tries ARCH's package,
+# and that root's tarball.
+use_suite_for() {
+  if [ "${1:-$native_arch}" = "$native_arch" ]; then
+    suite=trixie
+  elif [ -n "${DEBIAN_SUITE:-}" ]; then
+    suite=$DEBIAN_SUITE
+  else
+    case $1 in
+      mips64el) suite=bookworm ;;  # the last release that has it
+      *) suite=trixie ;;
+    esac
+  fi
+  base=$out/$suite.tar.gz
+}
+use_suite_for "$native_arch"
 # mmdebstrap and pbuilder make and enter the root as root: through sudo for
 # anyone else.
 as_root=()
@@ -84,14 +104,14 @@ make_root() {
 pbuilder_run() {
   local result=$1
   shift
-  mkdir -p "$result" "$out/pbuilder/build" "$out/pbuilder/aptcache"
+  mkdir -p "$result" "$out/pbuilder/build" "$out/pbuilder/aptcache/$suite"
   # Dependencies resolved by apt (pbuilder's default, aptitude, is not in
   # the root).
   echo 'PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt' \
     >"$out/pbuilder/pbuilderrc"
   "${as_root[@]}" pbuilder "$1" --configfile "$out/pbuilder/pbuilderrc" --basetgz "$base" \
     --buildplace "$out/pbuilder/build" \
-    --aptcache "$out/pbuilder/aptcache" --mirror "$mirror" --distribution "$suite" \
+    --aptcache "$out/pbuilder/aptcache/$suite" --mirror "$mirror" --distribution "$suite" \
     --buildresult "$result" "${@:2}"
 }
 
@@ -120,12 +140,12 @@ build_package() {
 # as root in a fresh copy of the build root, with the network and this tree
 # at its own path.
 pbuilder_execute() {
-  mkdir -p "$out/pbuilder/build" "$out/pbuilder/aptcache"
+  mkdir -p "$out/pbuilder/build" "$out/pbuilder/aptcache/$suite"
   echo 'USENETWORK=yes' >"$out/pbuilder/execute.rc"
   # pbuilder runs a copy of the script it is given: this one starts COMMAND.
   printf '#!/bin/sh\nexec "$@"\n' >"$out/pbuilder/start"
   "${as_root[@]}" pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
-    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache" \
+    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache/$suite" \
     --bindmounts "$PWD" -- "$out/pbuilder/start" "$@"
 }
 
@@ -148,12 +168,14 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       ;;
     build)
       need_packages
+      use_suite_for "${2:-}"
       make_source
       make_root
       build_package "${2:-}"
       ;;
     try)
       need_packages
+      use_suite_for "${2:?ARCH}"
       try_package "${2:?ARCH}" "${3:?SAMPLE_BBS}" "${4:?QEMU}"
       ;;
     *)
