@@ -13,9 +13,9 @@ the Debian package build, a cross build. A caller may rely on this:
   no_core_dumps() are for the child, between fork and exec.
 - read_ready() never blocks longer than its timeout and gives b"" at a
   stream's end, a terminal's hang-up included.
-- Tally.check() counts and prints each failure at once; Tally.finish()
-  prints the closing "N passed, M failed" line, which tests/to_its_end.sh
-  requires last, and gives the exit status. skip() exits with status 77,
+- Tally.check() counts and prints each failure at once, from any thread;
+  Tally.finish() prints the closing "N passed, M failed" line, which
+  tests/to_its_end.sh requires last, and gives the exit status. skip() exits with status 77,
   which ctest reports as a skip.
 """
 import fcntl
@@ -27,6 +27,7 @@ import struct
 import subprocess
 import sys
 import termios
+import threading
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 RUN_TIMEOUT = 60.0  # seconds: a run of the demo BBS that has not ended by then is hung
@@ -41,13 +42,17 @@ class Tally:
     def __init__(self):
         self.passed = 0
         self.failed = 0
+        # Cases may run in threads of their own: a count lost between two
+        # of them could close a run that printed FAILED with "0 failed".
+        self.lock = threading.Lock()
 
     def check(self, name, condition, detail=""):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
+        with self.lock:
+            if condition:
+                self.passed += 1
+            else:
+                self.failed += 1
+                print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
 
     def finish(self):
         """The closing line, last; the status: 0 when nothing failed."""
