@@ -40,24 +40,27 @@ Prints one line per failure and "N passed, N failed" last; exits 1 on any
 failure.
 """
 import concurrent.futures
-import fcntl
 import os
 import resource
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 
+sys.dont_write_bytecode = True  # the source tree is only read
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+import runs  # tests/runs.py, what the Python tests share
+
 CREDITS_PROMPT = b"Hit a key or wait"
 HIDE_CURSOR = b"\x1b[?25l"
 SHOW_CURSOR = b"\x1b[?25h"
 MEMORY_TEXTS = (b">> Insufficient memory <<", b"korviden: insufficient memory")
-RUN_TIMEOUT = 60.0
+# The sanitizers' own handlers would answer the fatal signals first.
+SANITIZER_OPTIONS = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:" \
+                    "handle_abort=0:allow_user_segv_handler=1"
 FATAL_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT)
 
 
@@ -73,7 +76,7 @@ class Ending:
 
     def describe(self):
         if self.timed_out:
-            return "no ending within %d s" % RUN_TIMEOUT
+            return "no ending within %d s" % runs.RUN_TIMEOUT
         if os.WIFSIGNALED(self.status):
             return "killed by %s" % signal.Signals(os.WTERMSIG(self.status)).name
         return "status %d" % os.WEXITSTATUS(self.status)
@@ -87,16 +90,6 @@ class Ending:
         return hidden < 0 or self.tty.rfind(SHOW_CURSOR) > hidden
 
 
-def environment(bbs):
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("NO_COLOR", "LC_ALL", "LC_CTYPE", "WCNODEID", "TMUX")}
-    env.update(TERM="xterm-256color", LANG="C.UTF-8", KORVIDEN_DRIVE_C=bbs)
-    # The sanitizers' own handlers would answer the fatal signals first.
-    env["ASAN_OPTIONS"] = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:" \
-                          "handle_abort=0:allow_user_segv_handler=1"
-    return env
-
-
 def quiet_run(argv, cwd, env):
     """Runs argv without a terminal (a new session, standard input from
     /dev/null), as from cron."""
@@ -104,7 +97,7 @@ def quiet_run(argv, cwd, env):
     try:
         done = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              start_new_session=True, timeout=RUN_TIMEOUT)
+                              start_new_session=True, timeout=runs.RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
         ending.timed_out = True
         return ending
@@ -119,21 +112,19 @@ def run(argv, cwd, env, limit_kib=None, on_prompt=None):
     """Runs argv in a pseudo-terminal of its own; on_prompt(pid) is called
     once the credits prompt has arrived."""
     ending = Ending()
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    master, slave = runs.open_terminal()
     before = termios.tcgetattr(slave)
     out_read, out_write = os.pipe()
     err_read, err_write = os.pipe()
     pid = os.fork()
     if pid == 0:
         try:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            runs.take_terminal(slave)
             os.dup2(slave, 0)
             os.dup2(out_write, 1)
             os.dup2(err_write, 2)
             os.chdir(cwd)
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            runs.no_core_dumps()
             if limit_kib is not None:
                 resource.setrlimit(resource.RLIMIT_AS,
                                    (limit_kib * 1024, resource.RLIM_INFINITY))
@@ -148,12 +139,8 @@ def run(argv, cwd, env, limit_kib=None, on_prompt=None):
     prompted = False
     start = time.monotonic()
     while True:
-        ready, _, _ = select.select(list(streams), [], [], 0.05)
-        for fd in ready:
-            try:
-                data = os.read(fd, 65536)
-            except OSError:
-                data = b""
+        ready = runs.read_ready(list(streams), 0.05)
+        for fd, data in ready.items():
             name = streams[fd]
             setattr(ending, name, getattr(ending, name) + data)
             if not data and fd != master:
@@ -167,7 +154,7 @@ def run(argv, cwd, env, limit_kib=None, on_prompt=None):
                 ending.status = status
         if ending.status is not None and len(streams) == 1 and not ready:
             break
-        if time.monotonic() - start > RUN_TIMEOUT and ending.status is None:
+        if time.monotonic() - start > runs.RUN_TIMEOUT and ending.status is None:
             ending.timed_out = True
             os.kill(pid, signal.SIGKILL)
             _, ending.status = os.waitpid(pid, 0)
@@ -181,29 +168,19 @@ def type_a_key(pid, master):
     os.write(master, b" ")
 
 
-class Suite:
+class Suite(runs.Tally):
     def __init__(self, korviden, bbs, work):
+        super().__init__()
         self.korviden = korviden
         self.bbs = bbs
         self.work = work
-        self.env = environment(bbs)
-        self.passed = 0
-        self.failed = 0
+        self.env = runs.environment(bbs, screen=True, sanitizer_options=SANITIZER_OPTIONS)
         self.runs = 0
         self.reference = None  # the headers of a completed run
 
-    def check(self, name, condition, detail=""):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
-
     def screen_run(self, limit_kib=None, on_prompt=type_a_key, env=None, quiet=False):
         self.runs += 1
-        cwd = os.path.join(self.work, "run%d" % self.runs)
-        os.mkdir(cwd)
-        shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
+        cwd = runs.run_directory(self.bbs, os.path.join(self.work, "run%d" % self.runs))
         try:
             if quiet:
                 ending = quiet_run([self.korviden, "PELLMORE", "-q"], cwd, env or self.env)
@@ -374,13 +351,9 @@ def main():
     if len(args) != 2:
         sys.exit(__doc__)
     korviden, sample_bbs = (os.path.realpath(a) for a in args)
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
     work = tempfile.mkdtemp(prefix="korviden-crash.")
     try:
-        bbs = os.path.join(work, "bbs")
-        subprocess.run([sample_bbs, os.path.join(root, "samples", "pellmore.bbs"), bbs],
-                       check=True, stdout=subprocess.DEVNULL)
-        suite = Suite(korviden, bbs, work)
+        suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
         if library:
             suite.refusal_modes(library, probe)
             suite.allocation_refusals(library)
@@ -388,8 +361,7 @@ def main():
             suite.fatal_signals()
             if "--no-limits" not in sys.argv:
                 suite.address_space_limits()
-        print("%d passed, %d failed" % (suite.passed, suite.failed))
-        return 1 if suite.failed else 0
+        return suite.finish()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

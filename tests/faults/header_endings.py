@@ -26,27 +26,24 @@ Skipped (status 77) without strace, or where strace may not trace.
 Prints one line per failure and "N passed, N failed" last.
 """
 import concurrent.futures
-import fcntl
 import os
-import resource
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+sys.dont_write_bytecode = True  # the source tree is only read
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+import runs  # tests/runs.py, what the Python tests share
 
 HOLD_US = 3000000
 AREAS = range(1, 9)
 TEMPORARY = "2.HD$"
-
-
-def skip(reason):
-    print("SKIP: " + reason)
-    sys.exit(77)
+# LeakSanitizer cannot work under ptrace; the sanitizers' own handlers
+# would answer a crash first.
+SANITIZER_OPTIONS = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
 
 
 def old_header(n):
@@ -54,13 +51,7 @@ def old_header(n):
 
 
 def environment(bbs, screen):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("NO_COLOR", "LC_ALL", "LC_CTYPE", "WCNODEID", "TMUX")}
-    env.update(KORVIDEN_DRIVE_C=bbs, LANG="C.UTF-8", TERM="xterm-256color" if screen else "dumb")
-    # LeakSanitizer cannot work under ptrace; the sanitizers' own handlers
-    # would answer a crash first.
-    env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
-    return env
+    return runs.environment(bbs, screen=screen, sanitizer_options=SANITIZER_OPTIONS)
 
 
 def strace_command(point, korviden, screen):
@@ -79,17 +70,12 @@ class Run:
 
     def __init__(self, argv, cwd, env, screen):
         self.master = None
-
-        def no_core():
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if screen:
-            self.master, slave = os.openpty()
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            self.master, slave = runs.open_terminal()
 
             def controlling_terminal():
-                os.setsid()
-                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-                no_core()
+                runs.take_terminal(0)
+                runs.no_core_dumps()
             self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                             preexec_fn=controlling_terminal)
@@ -97,7 +83,7 @@ class Run:
         else:
             self.process = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                            start_new_session=True, preexec_fn=no_core)
+                                            start_new_session=True, preexec_fn=runs.no_core_dumps)
 
     def program_pid(self):
         """The traced program: strace's child."""
@@ -112,14 +98,10 @@ class Run:
     def drain(self):
         if self.master is None:
             return
-        while select.select([self.master], [], [], 0)[0]:
-            try:
-                if not os.read(self.master, 65536):
-                    return
-            except OSError:
-                return
+        while runs.read_ready([self.master], 0).get(self.master):
+            pass
 
-    def wait(self, timeout=60):
+    def wait(self, timeout=runs.RUN_TIMEOUT):
         deadline = time.monotonic() + timeout
         while self.process.poll() is None and time.monotonic() < deadline:
             self.drain()
@@ -143,27 +125,16 @@ def wait_until(predicate, run, timeout=30):
     return False
 
 
-class Suite:
+class Suite(runs.Tally):
     def __init__(self, korviden, bbs, work):
+        super().__init__()
         self.korviden = korviden
         self.bbs = bbs
         self.work = work
-        self.passed = 0
-        self.failed = 0
         self.reference = {}
 
-    def check(self, name, condition, detail=""):
-        if condition:
-            self.passed += 1
-        else:
-            self.failed += 1
-            print("FAILED: %s%s" % (name, (": " + detail) if detail else ""), flush=True)
-
     def directory(self, name):
-        cwd = os.path.join(self.work, name)
-        os.mkdir(cwd)
-        shutil.copy(os.path.join(self.bbs, "PELLMORE.CFG"), cwd)
-        return cwd
+        return runs.run_directory(self.bbs, os.path.join(self.work, name))
 
     def make_reference(self):
         cwd = self.directory("reference")
@@ -272,17 +243,13 @@ def main():
         sys.exit(__doc__)
     korviden, sample_bbs = (os.path.realpath(a) for a in sys.argv[1:])
     if shutil.which("strace") is None:
-        skip("strace is not installed (Debian package strace)")
+        runs.skip("strace is not installed (Debian package strace)")
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
-        skip("strace may not trace here (no ptrace)")
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+        runs.skip("strace may not trace here (no ptrace)")
     work = tempfile.mkdtemp(prefix="korviden-endings.")
     try:
-        bbs = os.path.join(work, "bbs")
-        subprocess.run([sample_bbs, os.path.join(root, "samples", "pellmore.bbs"), bbs],
-                       check=True, stdout=subprocess.DEVNULL)
-        suite = Suite(korviden, bbs, work)
+        suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
         suite.make_reference()
         suite.check("the demo BBS writes 2.HDR", 2 in suite.reference)
         cases = [lambda s=s: suite.signal_case("made", s)
@@ -294,8 +261,7 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
             for future in [pool.submit(case) for case in cases]:
                 future.result()
-        print("%d passed, %d failed" % (suite.passed, suite.failed))
-        return 1 if suite.failed else 0
+        return suite.finish()
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
