@@ -133,13 +133,10 @@ make_root
 printf '%-12s %-7s %4ss\n' root made $(($(date +%s) - start)) >>"$summary"
 gate build build_package
 if grep -q '^build *passed' "$summary"; then
-  start=$(date +%s)
-  # The tools' root installs the tools: it needs the network.
-  echo 'USENETWORK=yes' >"$out/pbuilder/execute.rc"
-  "${as_root[@]}" pbuilder execute --configfile "$out/pbuilder/execute.rc" --basetgz "$base" \
-    --buildplace "$out/pbuilder/build" --aptcache "$out/pbuilder/aptcache/$suite" \
-    --bindmounts "$out" -- "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" \
-    >"$results/root.log" 2>&1 || { tail -n 40 "$results/root.log"; }
+  # The tools' root installs the tools, over the network that
+  # pbuilder_execute gives it.
+  pbuilder_execute bash "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" \
+    >"$results/root.log" 2>&1 || tail -n 40 "$results/root.log"
   grep '^== ' "$results/root.log" || true
 fi
 echo "== the gates (build-debian/gates/)"
