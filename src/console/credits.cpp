@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/drawing.h"
+#include "platform/identity.h"
 
 namespace korviden {
 
@@ -22,8 +23,8 @@ struct CreditLine {
 // Bottom row first, the order in which they are painted.
 constexpr CreditLine kCreditLines[] = {
     {21, ""},
-    {20, "README.md, top of the source tree"},
-    {19, "How to build and run it:"},
+    {20, "read the manual, " KORVIDEN_MANUAL_HINT},
+    {19, "How to set it up and run it:"},
     {18, ""},
     {17, "Source: the KORVIDEN git repository"},
     {16, "C++20, for Linux and Windows consoles"},

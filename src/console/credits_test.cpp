@@ -86,6 +86,14 @@ TEST(CreditLinesTest, AreCentredWithTheOddBlankOnTheLeft) {
     const size_t right = 37 - line.find_last_not_of(' ');
     EXPECT_TRUE(left == right || left == right + 1) << row << ": \"" << line << "\"";
   }
+  // Where this build's user finds the manual: no README is beside a
+  // package's, a download's or the zip's program.
+#ifdef _WIN32
+  const std::string manual = "read the manual, korviden.txt";
+#else
+  const std::string manual = "read the manual, man korviden";
+#endif
+  EXPECT_NE(Text(screen, 20, 4, 41).find(manual), std::string::npos) << Text(screen, 20, 4, 41);
 }
 
 // One "second" of 18 PC timer ticks, in whole milliseconds.

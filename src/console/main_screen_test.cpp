@@ -94,13 +94,20 @@ TEST_P(MainScreenTest, LabelsAndProgressRow) {
   EXPECT_TRUE(Painted(screen, 13, 59, "  \xBA", p.FrameColors));
 }
 
+// Where this build's user finds the manual.
+#ifdef _WIN32
+constexpr std::string_view kManualOpened = "korviden.txt";
+#else
+constexpr std::string_view kManualOpened = "man korviden";
+#endif
+
 TEST_P(MainScreenTest, StatusLine) {
-  // The contact ends in column 80; "Node: 1" goes to 9 + (71 - 7 - 24) / 2.
-  ASSERT_EQ(kMakerContact.size(), 24u);
+  // The contact ends in column 80; "Node: 1" goes to 9 + (71 - 7 - 27) / 2,
+  // 18.5 rounded to 18.
   EXPECT_TRUE(Painted(screen, 25, 1, "ESC", p.KeyColors));
   EXPECT_TRUE(Painted(screen, 25, 4,
-                      "-Abort" + std::string(19, ' ') + "Node: 1" + std::string(21, ' ') +
-                          "README.md tells the rest",
+                      "-Abort" + std::string(17, ' ') + "Node: 1" + std::string(20, ' ') +
+                          std::string(kManualOpened) + " tells the rest",
                       p.StatusColors));
 }
 
@@ -108,19 +115,19 @@ INSTANTIATE_TEST_SUITE_P(BothPalettes, MainScreenTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Monochrome" : "Colour"; });
 
 TEST(NodeTextTest, SitsBetweenAbortAndContactRoundingHalvesToEven) {
-  // With the 24-character contact, 71 - node text - contact is 40, 39, 38,
-  // 37 and 36 for node texts of 7 to 11 characters.
-  ASSERT_EQ(kMakerContact.size(), 24u);
+  // With the 27-character contact, 71 - node text - contact is 37, 36, 35,
+  // 34 and 33 for node texts of 7 to 11 characters.
+  ASSERT_EQ(kMakerContact.size(), 27u);
   struct Case {
     int16_t node;
     std::string text;
     int column;
   };
   const Case cases[] = {
-      {1, "Node: 1", 29},          {0, "Node: 0", 29},
-      {-3, "Node:-3", 29},         {10, "Node: 10", 29},      // 19.5 rounds up to 20
-      {100, "Node: 100", 28},      {1000, "Node: 1000", 27},  // 18.5 rounds down to 18
-      {-32768, "Node:-32768", 27},
+      {1, "Node: 1", 27},       {0, "Node: 0", 27},  // 18.5 rounds down to 18
+      {-3, "Node:-3", 27},      {10, "Node: 10", 27},
+      {100, "Node: 100", 27},                                 // 17.5 rounds up to 18
+      {1000, "Node: 1000", 26}, {-32768, "Node:-32768", 25},  // 16.5 rounds down to 16
   };
   const ScreenPalette p = ChoosePalette(false);
   for (const Case& c : cases) {

@@ -17,8 +17,15 @@ inline constexpr std::string_view kProgramTitle = "KorVIDEN v2.03";
 /// start-up line.
 inline constexpr std::string_view kMakerNotice = "File area header maker for Linux and Windows";
 
-/// The maker's contact line, at the right end of the status line.
-inline constexpr std::string_view kMakerContact = "README.md tells the rest";
+/// How a user of this build opens its manual: "man korviden", or on Windows
+/// the text file beside the program. Both are 12 characters, so that the
+/// screen's layout is the same on both systems.
+inline constexpr std::string_view kManualHint = KORVIDEN_MANUAL_HINT;
+static_assert(kManualHint.size() == 12);
+
+/// The maker's contact line, at the right end of the status line: where the
+/// rest is told, for every user (a package's, a download's, a clone's).
+inline constexpr std::string_view kMakerContact = KORVIDEN_MANUAL_HINT " tells the rest";
 
 /// The version of this build (the package's version), shown by --version.
 inline constexpr std::string_view kProgramVersion = KORVIDEN_BUILD_VERSION;

@@ -2,7 +2,8 @@
 # Screen-mode runs of korviden.exe under wine, in a real terminal emulator
 # (tmux), whose console wine shows on the terminal: the screen while the
 # countdown shows 6, cell by cell against tests/terminal/expected/
-# countdown6.txt (the Linux build's screen), also in a 24-row window; the
+# countdown6.txt (the Linux build's screen, korviden.txt named where it
+# names man korviden), also in a 24-row window; the
 # cursor hidden meanwhile; ESC and Alt+x in an error exit's pause (only ESC
 # aborts); and after every kind of ending (the countdown run out or cut short by a
 # key, ESC, Ctrl-C) the exit status and the console given back: the screen
@@ -33,12 +34,14 @@ sample_bbs=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/console_cells.py")
-expected_screen=$root/tests/terminal/expected/countdown6.txt
 title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
 interrupted=58  # STATUS_CONTROL_C_EXIT's low byte
 unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine-screen.XXXXXX")
+# The Linux build's screen, but for where the manual is: korviden.txt.
+expected_screen=$work/countdown6.txt
+sed 's/man korviden/korviden.txt/g' "$root/tests/terminal/expected/countdown6.txt" >"$expected_screen"
 . "$root/tests/terminal/harness.sh"
 at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
