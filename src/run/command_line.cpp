@@ -53,6 +53,26 @@ std::optional<CutName> FindCutName(std::string_view tail) {
   return std::nullopt;
 }
 
+std::optional<std::string> FindBlankCutName(std::string_view tail) {
+  size_t first = std::string_view::npos;
+  size_t last = 0;
+  int words = 0;
+  size_t start = 0;
+  while (start < tail.size()) {
+    const size_t end = std::min(tail.find_first_of(kArgumentSeparators, start), tail.size());
+    if (end > start && !AlwaysBeginsArgument(tail[start])) {
+      if (words++ == 0) first = start;
+      last = end;
+    }
+    start = end + 1;
+  }
+  if (words < 2) return std::nullopt;
+  const std::string_view name = tail.substr(first, last - first);
+  // Words that are no file name ("A B C") are plain extra arguments.
+  if (name.find_first_of("\\:.") == std::string_view::npos) return std::nullopt;
+  return std::string(name);
+}
+
 std::optional<InformationRequest> FindInformationRequest(std::string_view rawTail) {
   if (rawTail == "--help") return InformationRequest::kHelp;
   if (rawTail == "--version") return InformationRequest::kVersion;

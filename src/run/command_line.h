@@ -64,6 +64,13 @@ struct CutName {
 /// The first name of `tail` that was cut so, if any.
 std::optional<CutName> FindCutName(std::string_view tail);
 
+/// A name that blanks cut into pieces, as a name holding a blank is cut
+/// even when the user quoted it ("C:\MY BBS\PELLMORE.CFG"): the text of
+/// `tail` from its first to its last word that does not begin with "/",
+/// "-" or "+", when there are two or more such words and they hold
+/// a backslash, ":" or "." as a file's name does.
+std::optional<std::string> FindBlankCutName(std::string_view tail);
+
 /// Sets `configFileName` and `quiet` of `settings` from the tail as
 /// TakeCommandTail gives it (not a usage request), or gives the error code
 /// of the first fault in the order of precedence and leaves `settings`

@@ -49,6 +49,16 @@ std::string DriveAdvice(char drive) {
          " to the directory that stands for it";
 }
 
+// The DOS command line has no quoting: quotes or not, a blank ends a word.
+void AddBlankCutAdvice(Diagnostic& diagnostic, std::string_view tail) {
+  const std::optional<std::string> name = FindBlankCutName(tail);
+  if (!name) return;
+  diagnostic.reason += "; the name " + *name +
+                       " was cut at a blank into several arguments: a blank always separates "
+                       "them, quotes or not; run it from the file's folder, or give the file a "
+                       "name without blanks";
+}
+
 }  // namespace
 
 std::string DiagnosticLine(const Diagnostic& diagnostic) {
@@ -117,7 +127,10 @@ Diagnostic CommandLineDiagnostic(std::string_view tail, ErrorCode code) {
 
 void AddCutNameAdvice(Diagnostic& diagnostic, std::string_view tail) {
   const std::optional<CutName> cut = FindCutName(tail);
-  if (!cut) return;
+  if (!cut) {
+    AddBlankCutAdvice(diagnostic, tail);
+    return;
+  }
   std::string dosName = cut->name;
   std::replace(dosName.begin(), dosName.end(), '/', '\\');
   diagnostic.reason += "; the name " + cut->name + " was cut at \"" + std::string(1, cut->cutAt) +

@@ -147,10 +147,15 @@ TEST(Diagnostics, WarningsForRunsThatGoOn) {
 }
 
 // A name cut in pieces at "/", "-" or "+" is named in the error exit's line,
-// as it can be given; a switch written straight after a name is no cut.
+// as it can be given, and so is a name cut at its blanks; a switch written
+// straight after a name is no cut.
 TEST(Diagnostics, CutNamesAreExplained) {
   const std::string kDosWay = " into several arguments: write it the DOS way, ";
   const std::string kCannot = " (a name holding \"-\" or \"+\" cannot be given)\n";
+  const std::string kBlank =
+      "; the name C:\\MY BBS\\PELLMORE.CFG was cut at a blank into several arguments: a blank "
+      "always separates them, quotes or not; run it from the file's folder, or give the file a "
+      "name without blanks\n";
   const StderrCase cases[] = {
       {"a Linux path and the switch", "/srv/bbs/lists/pellmore.cfg -q", nullptr, 1,
        "korviden: bad command line: \"/SRV/BBS/LISTS/PELLMORE.CFG -Q\": too many arguments; give "
@@ -173,6 +178,16 @@ TEST(Diagnostics, CutNamesAreExplained) {
        "korviden: cannot open configuration file OTHER.CFG: OTHER.CFG: file not found\n"},
       {"a name of its own after a blank", "pellmore -list", nullptr, 1,
        "korviden: cannot open configuration file -LIST.CFG: -LIST.CFG: file not found\n"},
+      // What the system passes for "C:\My BBS\pellmore.cfg" quoted: its quotes
+      // removed, the blank kept.
+      {"a name with a blank, and the switch", "C:\\My BBS\\pellmore.cfg -q", nullptr, 1,
+       "korviden: bad command line: \"C:\\MY BBS\\PELLMORE.CFG -Q\": too many arguments; give the "
+       "configuration file and at most -q" +
+           kBlank},
+      {"a name with a blank alone", "C:\\My BBS\\pellmore.cfg", nullptr, 1,
+       "korviden: cannot open configuration file BBS\\PELLMORE.CFG: BBS\\PELLMORE.CFG: directory "
+       "not found" +
+           kBlank},
   };
   for (const StderrCase& c : cases) ExpectStderrOfRun(c);
 }

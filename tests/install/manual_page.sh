@@ -185,8 +185,9 @@ mv "$work/ALLFILES.DAT" "$bbs/BBS/FILEDB/"
 mv "$bbs/BBS/FILEAREA.DAT" "$work/"
 in_bbs pellmore -q
 mv "$work/FILEAREA.DAT" "$bbs/BBS/"
-# A name cut at "/" on the command line.
+# A name cut at "/" on the command line, and one cut at its blank.
 in_bbs "$bbs/PELLMORE.CFG" -q
+in_bbs 'C:\MY BBS\PELLMORE.CFG' -q
 # The configuration's plain mistakes, one line changed each (the file's
 # lines end in CR LF): a line of 70,000 bytes, line 7 without its keyword,
 # with the keyword moved, a list of 103 items, a path on a yes/no line.
