@@ -252,6 +252,9 @@ ConfigurationStatus ReadConfigurationLines(TextFileReader& reader, RunSettings& 
     }
     status.linesRead = number;
     if (reader.lineCut) status.notes.push_back({number, LineOddity::kTooLong, "", 0});
+    if (number == 1 && line.starts_with(kUtf8ByteOrderMark)) {
+      status.notes.push_back({number, LineOddity::kByteOrderMark, "", 0});
+    }
     ApplyConfigurationLine(number, line, settings, status.notes);
   }
   return status;

@@ -65,7 +65,12 @@ enum class LineOddity {
                           ///< `count` items of the list are such
   kTooManyListItems,      ///< the list holds `count` items, more than it keeps
   kNotYesOrNo,            ///< a yes/no line begins with neither Y nor N; `text` is the line
+  kByteOrderMark,         ///< line 1 begins with a UTF-8 byte-order mark, which an editor
+                          ///< may add and which is then part of the BBS's directory
 };
+
+/// What some editors put at the start of a file saved as UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct LineNote {
   int line = 0;

@@ -49,6 +49,36 @@ std::string DriveAdvice(char drive) {
          " to the directory that stands for it";
 }
 
+// The UTF-8 characters that a terminal shows as nothing at all: C1 controls,
+// the soft hyphen, the zero-width and direction marks, the line and
+// paragraph separators, the invisible operators and the byte-order mark.
+bool IsInvisible(uint32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+// The length of the UTF-8 sequence at `at` when it encodes such a
+// character; 0 for every other byte.
+size_t InvisibleCharacterAt(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const size_t left = text.size() - at;
+  const bool next = left >= 2 && (byte(1) & 0xC0) == 0x80;
+  if ((byte(0) & 0xE0) == 0xC0 && next) {
+    return IsInvisible(((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu)) ? 2 : 0;
+  }
+  if ((byte(0) & 0xF0) == 0xE0 && next && left >= 3 && (byte(2) & 0xC0) == 0x80) {
+    const uint32_t c = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    return IsInvisible(c) ? 3 : 0;
+  }
+  return 0;
+}
+
+std::string HexByte(char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned char>(c);
+  return {'<', kDigits[code >> 4], kDigits[code & 15], '>'};
+}
+
 // The DOS command line has no quoting: quotes or not, a blank ends a word.
 void AddBlankCutAdvice(Diagnostic& diagnostic, std::string_view tail) {
   const std::optional<std::string> name = FindBlankCutName(tail);
@@ -66,15 +96,20 @@ std::string DiagnosticLine(const Diagnostic& diagnostic) {
   if (!diagnostic.path.empty()) text += ": " + diagnostic.path;
   if (!diagnostic.reason.empty()) text += ": " + diagnostic.reason;
   // Host files may hold anything: control bytes are shown in caret form
-  // (NUL as ^@), so that the line stays one line and cannot drive a terminal.
+  // (NUL as ^@), so that the line stays one line and cannot drive a
+  // terminal, and characters that show as nothing (a byte-order mark in a
+  // path, say) byte by byte in hex, <EF><BB><BF>.
   std::string line;
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < text.size();) {
+    const auto code = static_cast<unsigned char>(text[i]);
     if (code < 32 || code == 127) {
       line += '^';
       line += static_cast<char>(code ^ 0x40);
+      ++i;
+    } else if (const size_t length = InvisibleCharacterAt(text, i)) {
+      for (size_t end = i + length; i < end; ++i) line += HexByte(text[i]);
     } else {
-      line += c;
+      line += text[i++];
     }
   }
   line += '\n';
@@ -246,6 +281,9 @@ Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
       return {list + " holds " + std::to_string(note.count) + " items", "",
               "those after the " + std::to_string(kAreaListMaximum) + "th are ignored (" +
                   std::to_string(note.count - kAreaListMaximum) + ")"};
+    case LineOddity::kByteOrderMark:
+      return {file + " starts with a UTF-8 byte-order mark, which PELLMORE reads as part of line 1",
+              "", "save it without one"};
     case LineOddity::kNotYesOrNo:
       return {line + " is neither Y nor N (\"" + note.text + "\")", "",
               "it is taken as N: " + NoMeans(note.line) + " (has the file gained or lost a line?)"};

@@ -96,6 +96,18 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        1,
        "korviden: MAKEWILD.DAT could not be located: /srv/bbs/BBS/MAKEWILD.DAT: system error "
        "11\n"},
+      // Saved by an editor as UTF-8 with a byte-order mark: line 1 is read
+      // with the mark, as the file-list generator reads it, and the mark is
+      // named, in the warning and in the path.
+      {"configuration with a byte-order mark", "pellmore -q",
+       [](FakePlatform& p, const Bbs&) {
+         p.AddFile("PELLMORE.CFG", "\xEF\xBB\xBF" + p.FileBytes("PELLMORE.CFG"));
+       },
+       1,
+       "korviden: warning: PELLMORE.CFG starts with a UTF-8 byte-order mark, which PELLMORE "
+       "reads as part of line 1: PELLMORE.CFG: save it without one\n"
+       "korviden: MAKEWILD.DAT could not be located: <EF><BB><BF>C:\\BBS\\MAKEWILD.DAT: "
+       "directory not found\n"},
       {"FILEAREA.DAT missing", "pellmore -q",
        [](FakePlatform& p, const Bbs& bbs) { p.RemoveFile(bbs.bbsDirectory + "FILEAREA.DAT"); }, 1,
        "korviden: FILEAREA.DAT could not be located: C:\\BBS\\FILEAREA.DAT: file not found\n"},
@@ -315,9 +327,20 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
   }
 }
 
-TEST(Diagnostics, ControlBytesAreShownInCaretForm) {
+// Control bytes in caret form; characters that show as nothing, byte by
+// byte in hex; every other character, and bytes of no character, as they are.
+TEST(Diagnostics, UnprintableBytesAreShownVisibly) {
   EXPECT_EQ(DiagnosticLine({"what\x1b[2J", "a\r\nb", std::string("x\0y\x7f", 4)}),
             "korviden: what^[[2J: a^M^Jb: x^@y^?\n");
+  EXPECT_EQ(DiagnosticLine({"w",
+                            "\xEF\xBB\xBF"
+                            "C:\\A\xE2\x80\x8B"
+                            "B\xC2\x9B"
+                            "C\xC2\xAD",
+                            "r"}),
+            "korviden: w: <EF><BB><BF>C:\\A<E2><80><8B>B<C2><9B>C<C2><AD>: r\n");
+  EXPECT_EQ(DiagnosticLine({"w", "M\xC3\xBCller \xE2\x82\xAC \xEF\xBB \x82\xFF", "r"}),
+            "korviden: w: M\xC3\xBCller \xE2\x82\xAC \xEF\xBB \x82\xFF: r\n");
   EXPECT_EQ(DiagnosticLine({"insufficient memory", "", "why"}),
             "korviden: insufficient memory: why\n");
 }

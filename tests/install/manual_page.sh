@@ -205,6 +205,9 @@ with_line 22 "$(seq -s, 1 103)" many
 in_bbs many -q
 with_line 16 'C:\PELLMORE\NOLIST.TXT' shifted
 in_bbs shifted -q
+# Saved with a byte-order mark: the warning, and the BBS not located.
+printf '\357\273\277' | cat - "$bbs/PELLMORE.CFG" >"$bbs/MARKED.CFG"
+in_bbs marked -q
 # FILEAREA.DAT of one record, ALLFILES.DAT of none.
 cp "$bbs/BBS/FILEAREA.DAT" "$bbs/BBS/FILEDB/ALLFILES.DAT" "$work/"
 truncate -s 119 "$bbs/BBS/FILEAREA.DAT"
