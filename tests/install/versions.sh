@@ -13,9 +13,11 @@ project=$1
 changelog_md=$(sed -n 's/^## \([^ ]*\) ([0-9]\{4\}-[0-9][0-9]-[0-9][0-9])$/\1/p' "$root/CHANGELOG.md" | head -n 1)
 check "CHANGELOG.md's top entry is $project (it is ${changelog_md:-none})" [ "$changelog_md" = "$project" ]
 
-# The first line of debian/changelog: "korviden (UPSTREAM-REVISION) suite; ...".
+# The first line of debian/changelog: "korviden (UPSTREAM-REVISION) SUITE...;
+# KEY=VALUE, ...", any suites dpkg takes (UNRELEASED, as dch writes it,
+# among them) and any revision (a local one, 1+local1, too).
 top=$(head -n 1 "$root/debian/changelog")
-debian=$(sed -n 's/^korviden (\([^)]*\)) [a-z-]*; urgency=[a-z]*$/\1/p' <<<"$top")
+debian=$(sed -n 's/^korviden (\([^)]*\))\( [^ ;]\+\)\+; [a-z-]\+=.*$/\1/p' <<<"$top")
 check "debian/changelog's top entry is korviden's (it is \"$top\")" [ -n "$debian" ]
 check "debian/changelog's top entry has a Debian revision ($debian)" [ "${debian%-*}" != "$debian" ]
 upstream=${debian%-*}
