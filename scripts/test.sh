@@ -13,9 +13,9 @@ need g++ g++
 need_gtest
 want groff groff-base "the manual page's rendering check"
 want mandoc mandoc "the manual page's lint check"
-want tmux tmux "the terminal test"
-want strace strace "the scan and slow-disk tests"
-want python3 python3 "the crash tests"
+want tmux tmux "the terminal tests (terminal, terminal_scan, slow_reads)"
+want strace strace "the tests that hold a run (terminal_scan, slow_reads, header_endings)"
+want python3 python3 "the crash tests, bounded_input and header_endings"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
