@@ -1,20 +1,30 @@
-# Installs the manual page with the paths of the installation it is part of:
-# the program's directory (the cron line of EXAMPLES gives the program's
-# full path, since cron's PATH has no /usr/local/bin) and the documentation's
+# The manual page with the paths of the installation it is part of: the
+# program's directory (the cron line of EXAMPLES gives the program's full
+# path, since cron's PATH has no /usr/local/bin) and the documentation's
 # (the sample configuration, the README). The page's source names those of
 # the Debian package, /usr, in two strings at its top (.ds bindir, .ds
-# docdir); here they are set to the prefix the installation has when it
-# runs, so that `cmake --install build --prefix ~/.local` gets its own.
-# A package's build (dh_auto_install) installs with DESTDIR, under the
-# package's own prefix: the page names that.
+# docdir); here they are set to the prefix's.
 # Run by `cmake --install` (install(CODE)), with KORVIDEN_PAGE (the source),
 # KORVIDEN_PAGE_COPY (the file written in the build), and the install
 # directories KORVIDEN_BINDIR, KORVIDEN_DOCDIR, KORVIDEN_MANDIR, relative
-# to the prefix.
-string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
+# to the prefix: the prefix the installation has when it runs, so that
+# `cmake --install build --prefix ~/.local` gets its own, and the page is
+# installed into its KORVIDEN_MANDIR/man1. A package's build
+# (dh_auto_install) installs with DESTDIR, under the package's own prefix:
+# the page names that.
+# Included at configure time with KORVIDEN_PAGE_PREFIX set (the static
+# download, whose README installs it into /usr/local), it only writes the
+# copy for that prefix.
+if(DEFINED KORVIDEN_PAGE_PREFIX)
+  set(prefix "${KORVIDEN_PAGE_PREFIX}")
+else()
+  string(REGEX REPLACE "/+$" "" prefix "${CMAKE_INSTALL_PREFIX}")
+endif()
 file(READ "${KORVIDEN_PAGE}" page)
 string(REGEX REPLACE "\n\\.ds bindir [^\n]*" "\n.ds bindir ${prefix}/${KORVIDEN_BINDIR}" page "${page}")
 string(REGEX REPLACE "\n\\.ds docdir [^\n]*" "\n.ds docdir ${prefix}/${KORVIDEN_DOCDIR}" page "${page}")
 file(WRITE "${KORVIDEN_PAGE_COPY}" "${page}")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVIDEN_MANDIR}/man1" TYPE FILE
-     FILES "${KORVIDEN_PAGE_COPY}")
+if(NOT DEFINED KORVIDEN_PAGE_PREFIX)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVIDEN_MANDIR}/man1" TYPE FILE
+       FILES "${KORVIDEN_PAGE_COPY}")
+endif()

@@ -3,7 +3,9 @@
 # file): `cpack -G TGZ` makes korviden-<version>-linux-<processor>.tar.gz,
 # one folder holding the program (linked statically with glibc and
 # libstdc++, position-independent where the toolchain can link it so, and
-# stripped), its manual page, LICENSE and README.md. Debian has no musl C++
+# stripped), its manual page, the sample configuration, LICENSE and
+# README.md. The manual page names the places the README's install lines
+# put the files, under /usr/local. Debian has no musl C++
 # library, so it is glibc, whose static library the program's few calls
 # (files, directories, the terminal, signals) need nothing of at run time.
 #
@@ -25,8 +27,15 @@ else()
   target_link_options(korviden PRIVATE -static)
 endif()
 
+set(KORVIDEN_PAGE ${CMAKE_CURRENT_SOURCE_DIR}/doc/korviden.1)
+set(KORVIDEN_PAGE_COPY ${CMAKE_CURRENT_BINARY_DIR}/static/korviden.1)
+set(KORVIDEN_PAGE_PREFIX /usr/local)
+set(KORVIDEN_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(KORVIDEN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+include(ManualPageForPrefix)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVIDEN_PAGE})
 install(TARGETS korviden RUNTIME DESTINATION .)
-install(FILES doc/korviden.1 LICENSE README.md DESTINATION .)
+install(FILES ${KORVIDEN_PAGE_COPY} LICENSE README.md doc/pellmore.cfg.example DESTINATION .)
 
 set(static_processor ${CMAKE_SYSTEM_PROCESSOR})
 if(static_processor STREQUAL "arm64")

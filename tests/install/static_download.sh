@@ -6,7 +6,11 @@
 # root directory holding only itself and the demo BBS (chroot; a program
 # for another processor under qemu-user with that directory as its root),
 # it writes the headers and output of this machine's dynamic build byte
-# for byte. Then a second build, from a copy of the source tree in another
+# for byte. The README's install lines, run as written but into a
+# temporary directory standing for /, install the program, its manual page
+# and the documentation the page names, and the cron line of the installed
+# page writes the demo's headers. Then a second build, from a copy of the
+# source tree in another
 # directory, gives the same archive, byte for byte. Skipped outside a git
 # checkout (no commit to take the times from), and where no process can
 # chroot (neither root nor a user namespace).
@@ -56,22 +60,24 @@ check "archive named $name.tar.gz" [ -f "$archive" ]
 commit_time=$(TZ=UTC date -d "@$(git log -1 --format=%ct)" '+%Y-%m-%d %H:%M:%S')
 TZ=UTC tar --numeric-owner --full-time -tvzf "$archive" |
   awk '{print $1, $2, $4, $5, $6}' | LC_ALL=C sort -k5 >"$work/listing"
-for file in LICENSE README.md korviden korviden.1; do
+for file in LICENSE README.md korviden korviden.1 pellmore.cfg.example; do
   mode=-rw-r--r--
   [ "$file" = korviden ] && mode=-rwxr-xr-x
   echo "$mode 0/0 $commit_time $name/$file"
 done >"$work/expected"
-check "the archive holds its folder with the program, manual, licence and README, owned by root, modes 755/644, the commit's time" \
+check "the archive holds its folder with the program, manual, licence, README and sample, owned by root, modes 755/644, the commit's time" \
   cmp -s "$work/listing" "$work/expected"
 diff "$work/expected" "$work/listing" >&2
 
 tar -xzf "$archive" -C "$work"
 folder=$work/$name
 program=$folder/korviden
-for file in LICENSE README.md; do
-  check "$file is the source's" cmp -s "$folder/$file" "$root/$file"
+for file in LICENSE README.md doc/pellmore.cfg.example; do
+  check "$file is the source's" cmp -s "$folder/$(basename "$file")" "$root/$file"
 done
-check "the manual page is the source's" cmp -s "$folder/korviden.1" "$root/doc/korviden.1"
+check "the manual page is the source's with the paths under /usr/local" cmp -s "$folder/korviden.1" \
+  <(sed -e 's|^\.ds bindir .*|.ds bindir /usr/local/bin|' \
+    -e 's|^\.ds docdir .*|.ds docdir /usr/local/share/doc/korviden|' "$root/doc/korviden.1")
 elf_type=$(readelf -h "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
 if [ "$(cache_value "$build" KORVIDEN_STATIC_PIE)" = 1 ]; then
   check "the program is static-pie (position-independent)" [ "$elf_type" = DYN ]
@@ -108,6 +114,51 @@ check "in the empty root, it writes the dynamic build's headers" \
 check "in the empty root, its output is the dynamic build's" cmp -s "$work/reference.out" "$empty.out"
 check "in the empty root, it writes nothing to stderr" [ ! -s "$empty.err" ]
 cat "$empty.err" >&2
+
+# The README's install lines, as a sysop runs them after unpacking, as
+# root: here with the temporary directory $fake standing for /, so that
+# su -c's command runs as this user.
+fake=$work/fake-root
+awk '/^### On any Linux: the static download/ {on = 1; next} /^#/ {on = 0}
+  on && /^    tar -xzf / {block = 1} block && !/^    / {exit} block {print substr($0, 5)}' \
+  "$root/README.md" >"$work/readme.sh"
+check "the README has the static download's install lines" grep -q "su -c 'install " "$work/readme.sh"
+sed -e "s|/usr/local/|$fake/usr/local/|g" -e "s|su -c '|bash -c '|" \
+  -e "s|korviden-[0-9.]*-linux-x86_64|$name|g" "$work/readme.sh" >"$work/fake-readme.sh"
+mkdir "$work/unpack"
+cp "$archive" "$work/unpack/"
+(cd "$work/unpack" && bash -e "$work/fake-readme.sh") >"$work/readme.out" 2>&1
+check "the README's install lines end with status 0" [ $? = 0 ]
+cat "$work/readme.out" >&2
+page=$fake/usr/local/share/man/man1/korviden.1
+check "the manual page is installed where man looks for it" [ -f "$page" ]
+# The installed page's text with its strings filled in: every file it names
+# under /usr/local is installed, and its cron line (joined where it goes
+# on) runs the installed program.
+bindir=$(sed -n 's/^\.ds bindir //p' "$page")
+docdir=$(sed -n 's/^\.ds docdir //p' "$page")
+sed -e "s|\\\\\*\[bindir\]|$bindir|g" -e "s|\\\\\*\[docdir\]|$docdir|g" -e 's/\\-/-/g' "$page" \
+  >"$work/page"
+paths=$(grep -oE '/usr/local/[^ ,;)\\]*' "$work/page" | sed 's/[.]$//' | sort -u)
+check "the installed page names the sample configuration" grep -q '/pellmore.cfg.example$' <<<"$paths"
+for path in $paths; do
+  check "the installed page's $path is installed" [ -e "$fake$path" ]
+done
+cron=$(awk '/^15 4 \* \* \* / {on = 1} on {print; if (!/\\$/) exit}' "$work/page" | sed 's/\\$//' |
+  tr -d '\n')
+check "the installed page's cron line runs /usr/local/bin/korviden ($cron)" \
+  grep -q ' /usr/local/bin/korviden pellmore -q' <<<"$cron"
+# The BBS in /srv/bbs, the headers in /srv/bbs/lists, as the line has them.
+make_demo "$sample_bbs" "$fake/srv/bbs"
+mkdir "$fake/srv/bbs/lists"
+mv "$fake/srv/bbs/PELLMORE.CFG" "$fake/srv/bbs/lists/"
+command=${cron#15 4 \* \* \* }
+command=${command//\/srv\//$fake/srv/}
+command=${command//\/usr\/local\//${qemu:+$qemu }$fake/usr/local/}
+env -i PATH=/usr/bin:/bin sh -c "$command" </dev/null >"$work/cron.out" 2>&1
+check "the installed page's cron line ends with status 0" [ $? = 0 ]
+check "the installed page's cron line writes the demo's headers" \
+  same_headers "$work/reference" "$fake/srv/bbs/lists"
 
 # A second build, elsewhere and later, of the same commit.
 copy=$work/second/elsewhere/src
