@@ -27,10 +27,12 @@ function(run)
 endfunction()
 
 set(sums "")
+# The staged files are in one folder, CPACK_KORVIDEN_ZIP_FOLDER, inside
+# cpack's temporary directory.
+set(folder "${CPACK_KORVIDEN_ZIP_FOLDER}")
+set(stage "${CPACK_TEMPORARY_DIRECTORY}")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
-  string(REGEX REPLACE "\\.zip$" "" folder "${name}")
-  get_filename_component(stage "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)  # holds the folder
   if(NOT IS_DIRECTORY "${stage}/${folder}")
     message(FATAL_ERROR "No staged folder ${folder} in ${stage}")
   endif()

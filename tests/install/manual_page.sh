@@ -34,10 +34,22 @@ if [ "$1" = render ]; then
   for word in schtasks %ERRORLEVEL% 'Task Scheduler' korviden.exe STATUS_CONTROL_C_EXIT; do
     check "the Linux reading does not tell: $word" [ -z "$(grep -F -- "$word" "$work/linux.txt")" ]
   done
-  # Installed into a prefix of its own, the page names that prefix's files:
-  # the cron line the program, SEE ALSO the documentation.
   cmake=$2
   build=$3
+  # The Windows manual, korviden.txt, made as the zip's is: no word of what
+  # only Linux has, and no word hyphenated (a path or command split at a
+  # line's end cannot be typed as it reads).
+  "$cmake" -DGROFF="$(command -v groff)" -DPAGE="$page" -DFOLDER=korviden \
+    -DOUTPUT="$work/korviden.txt" -P "$root/cmake/PlainManualPage.cmake" >"$work/plain.log" 2>&1
+  check "the Windows manual is made" [ $? = 0 ]
+  tr -d '\r' <"$work/korviden.txt" >"$work/windows.txt"
+  hyphenated=$(grep -nE '[A-Za-z]-$' "$work/windows.txt")
+  check "the Windows manual hyphenates no word ($hyphenated)" [ -z "$hyphenated" ]
+  for word in SIG signal /etc/ /srv/ /usr/ /dev/ FIFO socket cron "'\\" 'User Commands' README.md; do
+    check "the Windows manual does not tell: $word" [ -z "$(grep -F -- "$word" "$work/windows.txt")" ]
+  done
+  # Installed into a prefix of its own, the page names that prefix's files:
+  # the cron line the program, SEE ALSO the documentation.
   prefix=$work/prefix
   "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1
   check "cmake --install succeeds" [ $? = 0 ]

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows zip as `cpack -G ZIP` makes it in the Windows build: its name
-# and its one folder, the files in it, the program stripped, the manual page
-# as plain text with CR LF line ends, and the zip's program, run under wine
-# in quiet mode on the demo BBS (with the BBS's configuration and with the
-# zip's sample configuration), writes the Linux build's headers byte for
-# byte. Skipped without unzip.
+# and its one folder (korviden, the same at every version), the files in
+# it, the program stripped, the manual page as plain text with CR LF line
+# ends, and the zip's program, run under wine in quiet mode on the demo BBS
+# (with the BBS's configuration and with the zip's sample configuration),
+# writes the Linux build's headers byte for byte. Then the commands of the
+# zip's README.txt and the examples of its manual, run by wine's cmd as
+# written. Skipped without unzip.
 # Usage: windows_zip.sh CPACK BUILD_DIR WINE OBJDUMP LINUX_KORVIDEN LINUX_SAMPLE_BBS
 . "$(dirname "$0")/common.sh"
 cpack=$1
@@ -17,6 +19,7 @@ command -v unzip >/dev/null || skip "unzip is missing (Debian: apt-get install u
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 name=korviden-$version-windows-x64
+folder_name=korviden
 "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1
 check "cpack -G ZIP succeeds" [ $? = 0 ]
 zip=$work/out/$name.zip
@@ -24,19 +27,19 @@ check "zip named $name.zip" [ -f "$zip" ]
 [ -f "$zip" ] || { cat "$work/cpack.log" >&2; finish; exit; }
 
 unzip -Z1 "$zip" | sort >"$work/contents"
-printf '%s\n' "$name/LICENSE" "$name/README.md" "$name/korviden.exe" "$name/korviden.txt" \
-  "$name/pellmore.cfg.example" | sort >"$work/expected"
+printf '%s\n' LICENSE README.txt korviden.exe korviden.txt pellmore.cfg.example |
+  sed "s|^|$folder_name/|" | sort >"$work/expected"
 check "zip holds its folder with the program, manual, licence, README, sample" \
   cmp -s "$work/contents" "$work/expected"
 diff "$work/expected" "$work/contents" >&2
 unzip -q "$zip" -d "$work/unpacked"
-folder=$work/unpacked/$name
+folder=$work/unpacked/$folder_name
 exe=$folder/korviden.exe
 
 # Every text of the zip in CR LF, as Notepad and cmd's `type` want them.
-for file in LICENSE README.md doc/pellmore.cfg.example; do
-  check "$(basename "$file") is the source's with CR LF line ends" \
-    cmp -s "$folder/$(basename "$file")" <(sed 's/\r$//; s/$/\r/' "$root/$file")
+for file in LICENSE:LICENSE README.txt:doc/README.windows.txt pellmore.cfg.example:doc/pellmore.cfg.example; do
+  check "${file%%:*} is the source's ${file#*:} with CR LF line ends" \
+    cmp -s "$folder/${file%%:*}" <(sed 's/\r$//; s/$/\r/' "$root/${file#*:}")
 done
 for file in "$folder"/*; do
   [ "$file" = "$exe" ] && continue
@@ -54,7 +57,7 @@ check "the manual page is plain text (no escapes, no backspaces)" \
 # only Linux has.
 tr -d '\r' <"$text" | tr '\n' ' ' | sed 's/  */ /g' >"$work/manual"  # one line
 for word in 'schtasks /create' '%ERRORLEVEL%' 'STATUS_CONTROL_C_EXIT' 'Ctrl-Break' \
-  "C:\\$name\\korviden.exe" 'pellmore.cfg.example, beside korviden.exe' \
+  "C:\\$folder_name\\korviden.exe" 'pellmore.cfg.example, beside korviden.exe' \
   'Drive letters are the real drives'; do
   check "the manual tells: $word" grep -qF -- "$word" "$work/manual"
 done
@@ -88,47 +91,94 @@ check "the zip's sample configuration gives the Linux build's headers" \
 
 # As a Windows sysop follows them: the zip unpacked into C:\ of this run's
 # own wine prefix, the demo BBS in C:\BBS with its configuration in the
-# headers' folder C:\BBS\LISTS, and then, run by wine's cmd as written,
-# the commands of the README's "On Windows: the zip" and the command of the
-# manual's Task Scheduler line (wine's schtasks has no /sc, /query or /run,
-# so its command runs as the scheduler would start it: cmd with the words
-# after /tr).
+# headers' folder C:\BBS\LISTS, a copy of it in D:\BBSCOPY (drive D: made
+# for the run), and then every command block of README.txt (lines indented
+# by four) and every example of the manual's EXAMPLES run by wine's cmd as
+# written. wine's schtasks has no /sc, /query or /run, so a schtasks block
+# runs as the scheduler would start the task: cmd with the words after /tr.
+# wine's certutil and PowerShell are stubs that print nothing, so the
+# checksum commands are not run.
 drive_c=${WINEPREFIX:-}/drive_c
 if [ -n "${WINEPREFIX:-}" ] && [ -d "$drive_c" ]; then
-  rm -rf "$drive_c/BBS" "$drive_c/$name"
+  rm -rf "$drive_c/BBS" "$drive_c/$folder_name"
   unzip -q "$zip" -d "$drive_c"
   make_demo "$sample_bbs" "$work/c"
   cp -r "$work/c/BBS" "$drive_c/"
   mkdir "$drive_c/BBS/LISTS"
   cp "$work/c/PELLMORE.CFG" "$drive_c/BBS/LISTS/"
-  # The README's commands: the indented lines of its section after "cd /d".
-  awk '/^### On Windows: the zip/ {on = 1; next} /^#/ {on = 0}
-    on && /^    cd \/d / {block = 1} block && !/^    / {exit} block {print substr($0, 5)}' \
-    "$root/README.md" >"$work/readme.cmd"
-  check "the README has commands for cmd" [ "$(wc -l <"$work/readme.cmd")" -ge 2 ]
-  for program in $(grep -oE '^C:\\[^ ]+\.exe' "$work/readme.cmd" | tr '\\' /); do
-    check "the README's program $program is in the zip" grep -qxF -- "${program#C:/}" "$work/contents"
-  done
-  sed 's/$/\r/' "$work/readme.cmd" >"$drive_c/readme.cmd"
-  (cd "$work" && "$wine" cmd /c 'C:\readme.cmd' </dev/null >"$work/readme.out" 2>"$work/readme.err")
-  check "the README's commands end with status 0" [ $? = 0 ]
-  check "the README's commands print status 0 last" \
-    [ "$(tr -d '\r' <"$work/readme.out" | grep -v '^$' | tail -1)" = 0 ]
-  check "the README's commands write the Linux build's headers into C:\BBS\LISTS" \
-    same_headers "$work/linux" "$drive_c/BBS/LISTS"
-  rm -f "$drive_c"/BBS/LISTS/*.HDR
-  # The manual's /tr "...": the line after the one that ends in ^.
-  task=$(tr -d '\r' <"$text" | grep -A1 'schtasks /create' | sed -n 's/^ *\/tr "\(.*\)"$/\1/p')
-  check "the manual's Task Scheduler line runs cmd /c ($task)" grep -q '^cmd /c ' <<<"$task"
-  read -ra words <<<"$task"
-  (cd "$work" && "$wine" "${words[@]}" </dev/null >"$work/task.out" 2>"$work/task.err")
-  check "the task's command ends with status 0" [ $? = 0 ]
-  check "the task's command writes the Linux build's headers into C:\BBS\LISTS" \
-    same_headers "$work/linux" "$drive_c/BBS/LISTS"
-  check "the task's diagnostics go to korviden.log, empty after a good run" \
-    [ -f "$drive_c/BBS/LISTS/korviden.log" -a ! -s "$drive_c/BBS/LISTS/korviden.log" ]
-  check "the task writes nothing to its own output" [ ! -s "$work/task.out" ]
-  rm -rf "$drive_c/BBS" "$drive_c/$name" "$drive_c/readme.cmd"
+  mkdir -p "$work/d/BBSCOPY"
+  cp -r "$drive_c/BBS" "$work/d/BBSCOPY/"
+  ln -sfn "$work/d" "$WINEPREFIX/dosdevices/d:"
+  linux_path() {  # linux_path WINDOWS_PATH: where drive C: or D: keeps it
+    local path=${1//\\//}
+    case $path in
+      [Cc]:*) printf '%s%s' "$drive_c" "${path:2}" ;;
+      [Dd]:*) printf '%s%s' "$work/d" "${path:2}" ;;
+    esac
+  }
+  # blocks FILE INDENT: the command blocks of FILE, lines indented by INDENT
+  # or more, each block on one line of the output with its lines joined by
+  # a tab.
+  blocks() {
+    tr -d '\r' <"$1" | awk -v indent="$2" '
+      substr($0, 1, indent) ~ /^ +$/ && length($0) > indent {
+        line = substr($0, indent + 1); sub(/^ +/, " ", line)
+        block = block == "" ? substr($0, indent + 1) : block "\t" line; next}
+      block != "" {print block; block = ""}
+      END {if (block != "") print block}'
+  }
+  # run_block LABEL BLOCK: the block's lines as a batch file run by cmd, or
+  # for schtasks the task's command line; the headers it wrote into the
+  # folder of its cd /d, which are then removed.
+  run_block() {
+    local label=$1 block=$2 lines folder task
+    lines=$(tr '\t' '\n' <<<"$block")
+    folder=$(sed -n 's/^cd \/d \([^ ]*\).*/\1/p; s/.*"cmd \/c cd \/d \([^ ]*\) .*/\1/p' <<<"$lines" | head -n 1)
+    check "$label: names its headers' folder ($folder)" [ -n "$folder" ]
+    for program in $(grep -oE 'C:\\[^ ]+\.exe' <<<"$lines" | tr '\\' / | sort -u); do
+      check "$label: its program $program is the zip's" grep -qxF -- "${program#C:/}" "$work/contents"
+    done
+    if grep -q '^schtasks /create ' <<<"$lines"; then
+      task=$(sed -n 's/.*\/tr "\(.*\)"$/\1/p' <<<"$lines" | head -n 1)
+      check "$label: the task runs cmd /c ($task)" grep -q '^cmd /c ' <<<"$task"
+      read -ra words <<<"$task"
+      (cd "$work" && "$wine" "${words[@]}" </dev/null >"$work/block.out" 2>"$work/block.err")
+      check "$label: the task's command ends with status 0" [ $? = 0 ]
+      check "$label: the task writes nothing to its own output" [ ! -s "$work/block.out" ]
+      log=$(linux_path "$folder")/korviden.log
+      check "$label: the task's diagnostics go to korviden.log, empty after a good run" \
+        [ -f "$log" -a ! -s "$log" ]
+      rm -f "$log"
+    else
+      sed 's/$/\r/' <<<"$lines" >"$drive_c/block.cmd"
+      (cd "$work" && "$wine" cmd /c 'C:\block.cmd' </dev/null >"$work/block.out" 2>"$work/block.err")
+      check "$label: ends with status 0" [ $? = 0 ]
+      if grep -q '^echo %ERRORLEVEL%$' <<<"$lines"; then
+        check "$label: prints status 0 last" \
+          [ "$(tr -d '\r' <"$work/block.out" | grep -v '^$' | tail -1)" = 0 ]
+      fi
+    fi
+    check "$label: writes the Linux build's headers into $folder" \
+      same_headers "$work/linux" "$(linux_path "$folder")"
+    rm -f "$(linux_path "$folder")"/*.HDR
+  }
+  n=0
+  while IFS= read -r block; do
+    n=$((n + 1))
+    case $block in
+      certutil*) echo "note: not run under wine (its certutil and PowerShell print nothing): ${block//$'\t'/; }" ;;
+      *) run_block "README.txt block $n" "$block" ;;
+    esac
+  done < <(blocks "$folder/README.txt" 4)
+  check "README.txt has command blocks" [ "$n" -ge 3 ]
+  sed -n '/^EXAMPLES/,/^[A-Z]/p' "$text" | sed '1d;$d' >"$work/examples.txt"
+  n=0
+  while IFS= read -r block; do
+    n=$((n + 1))
+    run_block "korviden.txt example $n" "$block"
+  done < <(blocks "$work/examples.txt" 14)
+  check "korviden.txt has examples" [ "$n" -ge 3 ]
+  rm -rf "$drive_c/BBS" "$drive_c/$folder_name" "$drive_c/block.cmd" "$WINEPREFIX/dosdevices/d:"
 else
   check "a wine prefix of this run's own (WINEPREFIX) to unpack the zip into" false
 fi
