@@ -117,14 +117,15 @@ if [ -n "${WINEPREFIX:-}" ] && [ -d "$drive_c" ]; then
     esac
   }
   # blocks FILE INDENT: the command blocks of FILE, lines indented by INDENT
-  # or more, each block on one line of the output with its lines joined by
-  # a tab.
+  # or more after an empty line, each block on one line of the output with
+  # its lines joined by a tab.
   blocks() {
     tr -d '\r' <"$1" | awk -v indent="$2" '
-      substr($0, 1, indent) ~ /^ +$/ && length($0) > indent {
+      (block != "" || blank) && substr($0, 1, indent) ~ /^ +$/ && length($0) > indent {
         line = substr($0, indent + 1); sub(/^ +/, " ", line)
-        block = block == "" ? substr($0, indent + 1) : block "\t" line; next}
+        block = block == "" ? substr($0, indent + 1) : block "\t" line; blank = 0; next}
       block != "" {print block; block = ""}
+      {blank = ($0 == "")}
       END {if (block != "") print block}'
   }
   # run_block LABEL BLOCK: the block's lines as a batch file run by cmd, or
