@@ -129,6 +129,11 @@ compare_runs help
 run_both version "$demo" --version
 run_both "lower-case name, upper-case switch" "$demo" Pellmore /Q
 run_both "too many arguments" "$demo" a b c d -q
+# A name with a blank, quoted as cmd quotes it: Windows takes the quotes
+# off, and the blank separates, as on Linux.
+run_both "a name with a blank" "$demo" 'C:\My BBS\pellmore.cfg' -q
+expect "a name with a blank: the advice" 1 \
+  "$(grep -c 'was cut at a blank into several arguments' "$work/a name with a blank/windows.err")"
 
 no_makewild=$work/no-makewild
 cp -r "$demo" "$no_makewild"
