@@ -29,8 +29,9 @@ check "sample configuration in share/doc/korviden/" \
 installed=$(target_program "$installed" installed)
 check "installed --version is the build's" [ "$("$installed" --version)" = "$("$korviden" --version)" ]
 version=$("$installed" --version | tr -d '\r' | sed -n 's/.*(korviden \(.*\))$/\1/p')
-check "the changelog's top entry is version ${version:-?}" \
-  [ "$(grep -m1 '^## ' "$prefix/share/doc/korviden/CHANGELOG.md")" = \
+# Its latest release, below what is not yet released.
+check "the changelog's latest release is version ${version:-?}" \
+  [ "$(grep -m1 '^## [0-9]' "$prefix/share/doc/korviden/CHANGELOG.md")" = \
   "$(grep -m1 "^## $version (....-..-..)\$" "$root/CHANGELOG.md")" ]
 
 runs_like_the_build "$installed" installed
