@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/drawing.h"
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 
