@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Quiet runs of korviden.exe (under wine) beside the same runs of the Linux
 # build, on the demo BBS and on generated ones: the same exit status, the
-# same standard output and error, and the same files afterwards, every
-# header byte for byte. Also: sample_bbs.exe makes the same BBS as the
-# Linux sample_bbs, and a drive letter maps to the folder that
-# KORVIDEN_DRIVE_X names.
+# same standard output and error (its lines ended in CR LF on Windows), and
+# the same files afterwards, every header byte for byte. Also: sample_bbs.exe
+# makes the same BBS as the Linux sample_bbs, and a drive letter maps to the
+# folder that KORVIDEN_DRIVE_X names.
 # Usage: end_to_end.sh WINE KORVIDEN_EXE SAMPLE_BBS_EXE LINUX_KORVIDEN LINUX_SAMPLE_BBS
 set -u
 if [ $# -ne 5 ]; then
@@ -60,12 +60,27 @@ run_each() {
 # Diagnostics name the run's own folder, in each system's form, and give
 # each system's words for the reason: both are set aside.
 comparable_diagnostics() {  # comparable_diagnostics NAME SIDE FOLDER
-  tr '\\' / <"$work/$1/$2.err" | sed -e "s|$3|<run>|g" \
+  tr '\\' / <"$work/$1/$2.err" | sed -e 's/\r$//' -e "s|$3|<run>|g" \
     -e 's/^\(korviden: [^:]*: [^:]*\): .*$/\1: <reason>/' >"$work/$1/$2.diagnostics"
+}
+
+# Standard error's lines end in LF on Linux, in CR LF on Windows.
+line_ends_of() {  # line_ends_of FILE: "LF", "CR LF", "none" or "mixed"
+  local lines crlf
+  lines=$(wc -l <"$1")
+  crlf=$(grep -c $'\r$' "$1")
+  if [ "$lines" = 0 ]; then echo none
+  elif [ "$crlf" = 0 ] && [ "$(tr -cd '\r' <"$1" | wc -c)" = 0 ]; then echo LF
+  elif [ "$crlf" = "$lines" ] && [ "$(tr -cd '\r' <"$1" | wc -c)" = "$lines" ]; then echo "CR LF"
+  else echo mixed; fi
 }
 
 compare_runs() {
   local name=$1 what
+  if [ -s "$work/$name/linux.err" ]; then
+    expect "$name: Linux's standard error in LF" LF "$(line_ends_of "$work/$name/linux.err")"
+    expect "$name: Windows' standard error in CR LF" "CR LF" "$(line_ends_of "$work/$name/windows.err")"
+  fi
   comparable_diagnostics "$name" linux "$work/$name/linux"
   comparable_diagnostics "$name" windows "$(windows_path "$work/$name/windows" | tr '\\' /)"
   for what in status out diagnostics; do

@@ -166,8 +166,12 @@ DosError Win32Host::WriteStdout(std::string_view bytes) {
   }
   return Win32Error(error, FileAction::kWriting);
 }
+// Diagnostics end in CR LF, as the zip's texts and a Task Scheduler log
+// that collects them want.
 void Win32Host::WriteStderr(std::string_view bytes) {
-  WriteStream(STD_ERROR_HANDLE, bytes);
+  WriteWithCrLf(bytes, [](std::string_view piece) {
+    return WriteStream(STD_ERROR_HANDLE, piece) == ERROR_SUCCESS;
+  });
 }
 
 bool Win32Host::IsMonochromeDisplay() {

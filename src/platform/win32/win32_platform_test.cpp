@@ -100,6 +100,37 @@ class Win32PlatformTest : public ::testing::Test {
   Platform platform_{host_};
 };
 
+// Standard error's lines end in CR LF on Windows; a piece not taken ends
+// the writing.
+TEST(Win32Text, LinesForStandardErrorEndInCrLf) {
+  struct Case {
+    std::string_view in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"korviden: a: b\n", "korviden: a: b\r\n"},
+      {"one\ntwo\n\nthree", "one\r\ntwo\r\n\r\nthree"},
+      {"kept\r\nas it is\r\n", "kept\r\nas it is\r\n"},
+      {"\n", "\r\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string written;
+    WriteWithCrLf(c.in, [&](std::string_view piece) {
+      written += piece;
+      return true;
+    });
+    EXPECT_EQ(written, c.out) << c.in;
+  }
+  std::string written;
+  WriteWithCrLf("first\nsecond\n", [&](std::string_view piece) {
+    if (piece == "second") return false;
+    written += piece;
+    return true;
+  });
+  EXPECT_EQ(written, "first\r\n");
+}
+
 TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
   struct Case {
     DWORD error;

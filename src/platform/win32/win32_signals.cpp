@@ -10,6 +10,7 @@
 #include "platform/crash_path.h"
 #include "platform/memory.h"
 #include "platform/win32/win32_console.h"
+#include "platform/win32/win32_text.h"
 
 namespace korviden {
 
@@ -138,9 +139,11 @@ void ForgetConsoleForCrashes(const Win32Console* console) {
 void EndForWantOfMemory() {
   if (liveConsole != nullptr) liveConsole->GiveBackAfterCrash();
   RemoveSharedTemporaryFile();
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kOutOfMemoryLine.data(),
-            static_cast<DWORD>(kOutOfMemoryLine.size()), &written, nullptr);
+  WriteWithCrLf(kOutOfMemoryLine, [](std::string_view piece) {
+    DWORD written = 0;
+    return WriteFile(GetStdHandle(STD_ERROR_HANDLE), piece.data(), static_cast<DWORD>(piece.size()),
+                     &written, nullptr) != 0;
+  });
   ExitProcess(1);
 }
 

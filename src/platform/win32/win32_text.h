@@ -4,6 +4,7 @@
 // UTF-8 inside the platform, so that none of their characters is lost.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,23 @@ std::wstring WideFromCp437(std::string_view text);
 
 /// UTF-16 as code page 437 text; a character the code page lacks becomes "?".
 std::string Cp437FromWide(std::wstring_view text);
+
+/// Lines end in LF inside the program, in CR LF in every text of Windows:
+/// `write` gets `bytes` piece by piece with each lone LF written as CR LF
+/// (one already after a CR is left as it is), nothing allocated, so that
+/// the out-of-memory line can go this way too. The first piece that
+/// `write` does not take (returns false for) ends the writing.
+template <typename Write>
+void WriteWithCrLf(std::string_view bytes, Write write) {
+  size_t start = 0;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos;
+       end = bytes.find('\n', start)) {
+    const bool ended = end > start && bytes[end - 1] == '\r';
+    if (!write(bytes.substr(start, end - start - (ended ? 1 : 0))) || !write("\r\n")) return;
+    start = end + 1;
+  }
+  if (start < bytes.size()) write(bytes.substr(start));
+}
 
 /// The value of an environment variable, or nothing when it is not set.
 std::optional<std::wstring> WideEnvironment(const std::wstring& name);
