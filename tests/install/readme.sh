@@ -119,14 +119,13 @@ for file in README.md HACKING.md; do
         ;;
       'bash scripts/test.sh') not_run "$block" "the whole suite: this run is part of it" ;;
       "su -c 'apt-get build-dep ./'"*) not_run "$block" "root, the package archive and a package build (the Debian gates build the package)" ;;
+      'su -c '* | 'sudo '*) not_run "$block" "root and this machine's packages" ;;
       'tar -xzf korviden-'*) not_run "$block" "the static download's test runs it (scripts/static.sh)" ;;
       'korviden <configfile> [-q]') not_run "$block" "the command line's form" ;;
       'korviden: '*) not_run "$block" "lines the program writes" ;;
-      'bash scripts/windows.sh'* | 'bash scripts/cross.sh '* | 'bash scripts/debian.sh '* | \
-        'bash scripts/static.sh '* | 'bash bench/run.sh')
-        not_run "$block" "a script of its own, which CI runs"
-        ;;
-      'sudo dpkg --add-architecture '* | 'dpkg --print-architecture'*) not_run "$block" "root, or a Raspberry Pi" ;;
+      'bash scripts/'*) not_run "$block" "a script of its own, which CI runs" ;;
+      'bash bench/run.sh') not_run "$block" "the benchmarks, for a machine that runs nothing else" ;;
+      'dpkg --print-architecture'*) not_run "$block" "a Raspberry Pi" ;;
       *) check "$label is a block this test knows" false ;;
     esac
   done
