@@ -13,19 +13,19 @@ cmake=$1
 build=$2
 
 page() { echo "$work/$1/share/man/man1/korviden.1"; }
-stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = t ]; }
+# strace says so when the first install has stopped.
+held() { grep -qs -- '--- stopped by SIGSTOP ---' "$work/first.trace"; }
 
-strace -f -qq -o /dev/null -P "$(page first)" -e trace=%%stat \
+strace -f -qq -o "$work/first.trace" -P "$(page first)" -e trace=%%stat \
   -e inject=%%stat:signal=SIGSTOP:when=1 \
   "$cmake" --install "$build" --prefix "$work/first" >"$work/first.log" 2>&1 &
 tracer=$!
-first=
 for ((i = 0; i < 600; i++)); do
-  read -r first _ < <(cat /proc/"$tracer"/task/*/children 2>/dev/null)
-  [ -n "$first" ] && stopped "$first" && break
+  held && break
   sleep 0.05
 done
-check "the first install is held before its page is installed" stopped "$first"
+check "the first install is held before its page is installed" held
+read -r first _ < <(cat /proc/"$tracer"/task/*/children 2>/dev/null)
 "$cmake" --install "$build" --prefix "$work/second" >"$work/second.log" 2>&1
 check "the second install succeeds" [ $? = 0 ]
 # Each look at the page's place may stop it again: it is let go until it ends.
