@@ -39,6 +39,7 @@ interrupted="exit 58"  # STATUS_CONTROL_C_EXIT's low byte
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine-screen.XXXXXX")
 . "$root/tests/terminal/harness.sh"
+. "$root/tests/known_output.sh"
 at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -132,9 +133,7 @@ wait_until 20000 ended || fail "the run ends within 20 s"
 check_ending "end of the countdown" "exit 0"
 printf '%s\r\n' "$title_line" >"$work/title_line"
 check "standard output holds only the title line with CR LF" cmp "$work/title_line" "$run/stdout"
-for n in 1 2 3 5 6 8; do
-  [ -f "$run/$n.HDR" ] || fail "the screen run wrote $n.HDR"
-done
+check "the screen run wrote the known headers" same_headers "$root/samples/pellmore-headers" "$run"
 end_run
 
 # ---- 24 rows: rows 1 to 23 of the screen, then the status line on the
