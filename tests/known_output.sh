@@ -3,6 +3,9 @@
 # the program is known to write, and the comparison of header files. POSIX
 # sh, for those; each function runs in a subshell of its own.
 
+# The title line that standard output begins with, without its line end.
+title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
+
 # version_line VERSION: the --version answer of the program of project
 # version VERSION, as written: one line ended by CR LF.
 version_line() (

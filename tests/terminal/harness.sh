@@ -32,6 +32,27 @@ wait_until() {
   done
 }
 
+# make_slow_bbs SAMPLE_BBS DIR: in DIR, a BBS whose scan outlasts any test
+# without the disk space: its file database promises 40 million records,
+# all but the first a hole of zeros (counted, in area 0), so that with its
+# reads made to wait the scan is still going whenever the key or the signal
+# comes, however fast the disk and however slow the machine. The test is
+# skipped where no sparse file can be had. The database goes at the end.
+make_slow_bbs() {
+  local records=40000000 database=$2/BBS/FILEDB/ALLFILES.DAT
+  printf '%s\n' "bbs-directory BBS" 'filedb-directory BBS\FILEDB' "node 1" \
+    "date-format MM/DD/YY" "area 1 Only Area" "records $records" \
+    'file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"' \
+    >"$work/slow.bbs"
+  at_cleanup "rm -f $(printf %q "$database")"
+  if ! "$1" "$work/slow.bbs" "$2" >/dev/null ||
+    ! truncate -s $((316 * (records + 1))) "$database" ||
+    [ "$(($(stat -c %b "$database") * 512))" -gt $((64 << 20)) ]; then
+    rm -f "$database"
+    skip "no sparse file for a long scan here"
+  fi
+}
+
 # ---- one run in one tmux server: $run is its directory, $rows the rows of
 #      its pane, tm its tmux
 

@@ -35,11 +35,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/cells.py")
 expected_screen=$here/expected/countdown6.txt
-title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
 . "$here/harness.sh"
-at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
+. "$root/tests/known_output.sh"
 
 # ---- one run in one tmux server (harness.sh)
 
@@ -148,32 +147,13 @@ slow=$work/slow  # made for the scan part only
 
 # The endings in the middle of a scan (the "scan" part).
 run_scan_endings() {
-  # A scan that outlasts any test without the disk space: the file database
-  # promises 40 million records, all but the first a hole of zeros (counted,
-  # in area 0), and each read of it (1024 records) waits 50 ms.
+  # Each read of the slow BBS's file database (1024 records) waits 50 ms.
   # LeakSanitizer cannot work under ptrace: in a sanitizer build the leak
   # check is left to the runs that are not traced.
   slow_reads=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
     -e inject=pread64:delay_enter=50000)
-  slow_records=40000000
-  cat >"$work/slow.bbs" <<EOF
-bbs-directory BBS
-filedb-directory BBS\\FILEDB
-node 1
-date-format MM/DD/YY
-area 1 Only Area
-records $slow_records
-file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"
-EOF
-  slow_file=$slow/BBS/FILEDB/ALLFILES.DAT
-  if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
-    ! truncate -s $((316 * (slow_records + 1))) "$slow_file" ||
-    [ "$(($(stat -c %b "$slow_file") * 512))" -gt $((64 << 20)) ]; then
-    rm -f "$slow_file"
-    echo "SKIP: no sparse file for a long scan here"
-    exit 77
-  fi
+  make_slow_bbs "$sample_bbs" "$slow"
 
   interrupt "ESC in the scan" "$slow" "Scanning Files" "key Escape" "exit 2"
   interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" "key C-c" "signal INT"

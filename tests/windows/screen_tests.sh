@@ -34,13 +34,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/console_cells.py")
 expected_screen=$root/tests/terminal/expected/countdown6.txt
-title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
 interrupted="exit 58"  # STATUS_CONTROL_C_EXIT's low byte
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-wine-screen.XXXXXX")
 . "$root/tests/terminal/harness.sh"
 . "$root/tests/known_output.sh"
-at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # ---- one run in one tmux server (tests/terminal/harness.sh)
@@ -88,19 +86,9 @@ interrupt() {
 # ---- ESC and Ctrl-C in the middle of the scan (the "scan" part)
 
 if [ "$part" = scan ]; then
-  # A scan that outlasts any test without the disk space: 40 million
-  # records, all but the first a hole of zeros, each read of them (1024
-  # records; read or pread64, as wine likes) made to wait 50 ms.
-  records=40000000
-  printf '%s\n' "bbs-directory BBS" "filedb-directory BBS\\FILEDB" "node 1" \
-    "date-format MM/DD/YY" "area 1 Only Area" "records $records" \
-    'file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"' \
-    >"$work/slow.bbs"
-  if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
-    ! truncate -s $((316 * (records + 1))) "$slow/BBS/FILEDB/ALLFILES.DAT"; then
-    echo "SKIP: no sparse file for a long scan here"
-    exit 77
-  fi
+  # Each read of the slow BBS's file database (1024 records; read or
+  # pread64, as wine likes) made to wait 50 ms.
+  make_slow_bbs "$sample_bbs" "$slow"
   slow_reads="strace -f -qq -o /dev/null --seccomp-bpf -P '$slow/BBS/FILEDB/ALLFILES.DAT'"
   slow_reads+=" -e trace=read,pread64"
   slow_reads+=" -e inject=read,pread64:delay_enter=50000"
