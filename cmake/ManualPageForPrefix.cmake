@@ -5,16 +5,18 @@
 # the Debian package, /usr, in two strings at its top (.ds bindir, .ds
 # docdir); here they are set to the prefix's.
 # Run by `cmake --install` (install(CODE)), with KORVIDEN_PAGE (the source),
-# KORVIDEN_PAGE_COPY (the file written in the build), and the install
-# directories KORVIDEN_BINDIR, KORVIDEN_DOCDIR, KORVIDEN_MANDIR, relative
-# to the prefix: the prefix the installation has when it runs, so that
-# `cmake --install build --prefix ~/.local` gets its own, and the page is
-# installed into its KORVIDEN_MANDIR/man1. A package's build
-# (dh_auto_install) installs with DESTDIR, under the package's own prefix:
-# the page names that.
+# KORVIDEN_PAGE_COPIES (a directory in the build for the page as written,
+# before it is installed), and the install directories KORVIDEN_BINDIR,
+# KORVIDEN_DOCDIR, KORVIDEN_MANDIR, relative to the prefix: the prefix the
+# installation has when it runs, so that `cmake --install build --prefix
+# ~/.local` gets its own. A package's build (dh_auto_install) installs with
+# DESTDIR, under the package's own prefix: the page names that.
+# Each installation writes a copy of its own, removed once installed: two
+# installations at once, into different prefixes, must not take each
+# other's page.
 # Included at configure time with KORVIDEN_PAGE_PREFIX set (the static
 # download, whose README installs it into /usr/local), it only writes the
-# copy for that prefix.
+# page for that prefix into KORVIDEN_PAGE_COPY.
 if(DEFINED KORVIDEN_PAGE_PREFIX)
   set(prefix "${KORVIDEN_PAGE_PREFIX}")
 else()
@@ -23,8 +25,13 @@ endif()
 file(READ "${KORVIDEN_PAGE}" page)
 string(REGEX REPLACE "\n\\.ds bindir [^\n]*" "\n.ds bindir ${prefix}/${KORVIDEN_BINDIR}" page "${page}")
 string(REGEX REPLACE "\n\\.ds docdir [^\n]*" "\n.ds docdir ${prefix}/${KORVIDEN_DOCDIR}" page "${page}")
-file(WRITE "${KORVIDEN_PAGE_COPY}" "${page}")
-if(NOT DEFINED KORVIDEN_PAGE_PREFIX)
-  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVIDEN_MANDIR}/man1" TYPE FILE
-       FILES "${KORVIDEN_PAGE_COPY}")
+if(DEFINED KORVIDEN_PAGE_PREFIX)
+  file(WRITE "${KORVIDEN_PAGE_COPY}" "${page}")
+  return()
 endif()
+string(RANDOM LENGTH 16 name)
+set(copy "${KORVIDEN_PAGE_COPIES}/korviden.1.${name}")
+file(WRITE "${copy}" "${page}")
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${KORVIDEN_MANDIR}/man1" TYPE FILE
+     FILES "${copy}" RENAME korviden.1)
+file(REMOVE "${copy}")
