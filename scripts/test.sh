@@ -14,7 +14,7 @@ need_gtest
 want groff groff-base "the manual page's rendering check"
 want mandoc mandoc "the manual page's lint check"
 want tmux tmux "the terminal tests (terminal, terminal_scan, slow_reads)"
-want strace strace "the tests that hold a run (terminal_scan, slow_reads, header_endings)"
+want strace strace "the tests that hold a run (terminal_scan, slow_reads, header_endings, two_installs)"
 want python3 python3 "the crash tests, bounded_input and header_endings"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
