@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
@@ -343,6 +345,21 @@ DosError FakePlatform::PutInPlace(std::string_view temporary, std::string_view n
 DosError FakePlatform::Delete(std::string_view name) {
   log_.push_back("delete " + std::string(name));
   return SystemPlatform::Delete(name);
+}
+
+DosError FakePlatform::InspectOutputPath(std::string_view path, OutputPlace* place) {
+  OutputPlace found;
+  found.path = std::string(path);
+  found.name = LastComponent(found.path);
+  const std::string directory = ParentOf(found.path);
+  if (!directories_.count(directory)) return kPathNotFound;
+  if (directories_.count(found.path)) return kAccessDenied;
+  found.directory = {0, directories_[directory]};
+  found.exists = stored_.count(found.path) != 0;
+  if (found.exists) found.file = {1, std::hash<std::string>{}(found.path)};
+  found.inCurrentDirectory = directory.empty();
+  *place = std::move(found);
+  return kNoError;
 }
 
 std::string FakePlatform::DescribeError(DosError error) {

@@ -153,6 +153,9 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   DosError Delete(std::string_view name) override;
   /// "system error <cause>", or empty without a cause.
   std::string DescribeError(DosError error) override;
+  /// A path of the in-memory tree; one without a directory lies in the
+  /// current directory. Every directory may be written to.
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override;
   uint64_t MonotonicMs() override;
   void SleepUntil(uint64_t deadline) override;
   bool KeyWaiting() override;

@@ -70,6 +70,24 @@ struct NameLocation {
   char unmappedDrive = 0;  ///< the drive letter, when the name's drive maps to no directory
 };
 
+/// Which file a path names: the same device and file number, the same file
+/// under any of its names (links followed).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// Where an output named by a system path would go, as it stands now.
+struct OutputPlace {
+  bool exists = false;              ///< a file of the path is there
+  FileIdentity file;                ///< that file, when it exists
+  FileIdentity directory;           ///< the directory the path lies in
+  bool inCurrentDirectory = false;  ///< that directory is the current directory
+  std::string name;                 ///< the path's last component
+  std::string path;                 ///< the path as CreateTemporaryAt and PutInPlaceAt take it
+};
+
 /// Identifies a file opened through the platform. Ids are never reused
 /// within a run, so closing an id twice is harmless.
 using FileId = int;
@@ -167,6 +185,22 @@ class Platform {
   /// kDirectoryNotRead with the system's cause: files of other spellings
   /// may remain.
   virtual DosError Delete(std::string_view name) = 0;
+
+  // Outputs the sysop names on the command line by a path of the system's
+  // own (its bytes, UTF-8 on Windows), not a DOS name: taken as given,
+  // never looked up by case.
+
+  /// Where the output `path` would go; nothing is opened or created. The
+  /// directory part missing or not a directory gives kPathNotFound; the
+  /// path a directory, or its directory one that may not be written to,
+  /// kAccessDenied; each with the system's cause.
+  virtual DosError InspectOutputPath(std::string_view path, OutputPlace* place) = 0;
+
+  /// CreateTemporary for the system path `path`, as InspectOutputPath gave it.
+  virtual DosError CreateTemporaryAt(std::string_view path, FileId* file) = 0;
+
+  /// PutInPlace for system paths: one rename of `temporary` over `path`.
+  virtual DosError PutInPlaceAt(std::string_view temporary, std::string_view path) = 0;
 
   /// The host path a DOS name stands for; nothing is opened or created.
   virtual NameLocation Locate(std::string_view name) = 0;

@@ -203,6 +203,29 @@ DosError SystemPlatform::Delete(std::string_view name) {
                               : names_.NotFoundIn(host.directory, removal.missingCause);
 }
 
+// A system path needs no lookup: the file is made and renamed as named.
+DosError SystemPlatform::CreateTemporaryAt(std::string_view path, FileId* file) {
+  BeginFileOperation();
+  const std::string host(path);
+  temporaries_.push_back(host);
+  ShareTemporaryFile(host);
+  SystemFile made = 0;
+  if (DosError error = calls_.CreateNew(host, &made)) {
+    ForgetTemporary(host);
+    return error;
+  }
+  *file = files_.Add(made, true);
+  return kNoError;
+}
+
+DosError SystemPlatform::PutInPlaceAt(std::string_view temporary, std::string_view path) {
+  BeginFileOperation();
+  const std::string from(temporary);
+  if (DosError error = calls_.Rename(from, std::string(path))) return error;
+  ForgetTemporary(from);
+  return kNoError;
+}
+
 NameLocation SystemPlatform::Locate(std::string_view name) {
   return names_.Locate(name);
 }

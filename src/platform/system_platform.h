@@ -74,6 +74,8 @@ class SystemPlatform : public Platform {
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
+  DosError CreateTemporaryAt(std::string_view path, FileId* file) override;
+  DosError PutInPlaceAt(std::string_view temporary, std::string_view path) override;
   NameLocation Locate(std::string_view name) override;
 
   void SleepUntil(uint64_t deadline) override;

@@ -31,6 +31,7 @@ class PosixPlatform : public SystemPlatform {
 
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   std::string DescribeError(DosError error) override;
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override;
 
   uint64_t MonotonicMs() override;
 

@@ -49,6 +49,11 @@ class Win32NameCalls : public NameCalls {
   DosError CreateNew(const std::string& path, SystemFile* file) override;
 };
 
+/// Where the output named by the system path `path` (UTF-8, relative to the
+/// current directory or full) would go, as Platform::InspectOutputPath tells
+/// it. Whether the directory may be written to is left to the creation.
+DosError InspectWin32OutputPath(std::string_view path, OutputPlace* place);
+
 /// An extended-length path in the usual form: "\\?\C:\A" as "C:\A",
 /// "\\?\UNC\server\share" as "\\server\share".
 std::wstring UsualPathForm(std::wstring_view path);

@@ -32,6 +32,9 @@ class Win32Platform : public SystemPlatform {
 
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   std::string DescribeError(DosError error) override;
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override {
+    return InspectWin32OutputPath(path, place);
+  }
 
   uint64_t MonotonicMs() override;
 

@@ -1,0 +1,35 @@
+// The outputs beside the headers that the long options ask for, the JSON
+// document (--json=FILE) and the web page (--html=FILE): their paths
+// checked before the scan, each area noted by the area pass, and the files
+// written after it, area by area, each under a temporary name and put in
+// place once whole, so that every other ending leaves the old file as it was.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "header/header_writer.h"
+#include "run/run_state.h"
+
+namespace korviden {
+
+/// Ends the run with status 1 before anything is written when an output
+/// cannot go where it is named: a directory that is missing or may not be
+/// written to, a path that is a directory, both outputs naming one file, or
+/// the name of a header or header in the making of areas 1 to N in the
+/// current directory (in any case).
+void CheckOutputPaths(RunState& state);
+
+/// Keeps what the outputs need of area `n` (1 to N), in order.
+void NoteAreaForOutputs(RunState& state, int16_t n, std::string_view name, bool selected,
+                        bool headerWritten);
+
+/// Writes the outputs asked for, one after the other, calling
+/// `betweenAreas` between areas; a failure ends the run with status 1, the
+/// file it met left as it was.
+void WriteOutputs(RunState& state, const std::function<void()>& betweenAreas);
+
+/// What the header of area `n` named `name` is made from.
+HeaderInput AreaHeaderInput(const RunState& state, int16_t n, std::string_view name);
+
+}  // namespace korviden
