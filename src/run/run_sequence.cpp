@@ -302,33 +302,49 @@ void RunSequence(RunState& state, std::string_view rawTail, const OutputRequest&
 }  // namespace
 
 int RunProgram(Platform& platform, std::string_view rawTail) {
-  return RunProgram(platform, WordsOfTail(rawTail));
+  return RunProgram(platform, [rawTail] { return WordsOfTail(rawTail); });
 }
 
 int RunProgram(Platform& platform, const std::vector<CommandWord>& words) {
-  std::string rawTail;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) rawTail += ' ';
-    rawTail += words[i].dos;
-  }
-  // Printing is the whole job here: text that could not be printed fails it.
-  if (std::optional<InformationRequest> request = FindInformationRequest(rawTail)) {
-    if (DosError error = platform.WriteStdout(InformationText(*request))) {
-      platform.WriteStderr(DiagnosticLine(StdoutDiagnostic(platform, error)));
-      return kExitFailure;
+  return RunProgram(platform, [&words] { return words; });
+}
+
+namespace {
+
+// The whole command line "--help" or "--version", as one word.
+std::optional<InformationRequest> InformationRequestOf(const std::vector<CommandWord>& words) {
+  if (words.size() != 1) return std::nullopt;
+  return FindInformationRequest(words.front().dos);
+}
+
+// Printing is the whole job of a question: text that could not be printed
+// fails it. A fault of the long options is told before anything else is
+// done.
+void RunCommandLine(RunState& state, const std::vector<CommandWord>& words) {
+  if (std::optional<InformationRequest> request = InformationRequestOf(words)) {
+    if (DosError error = state.platform.WriteStdout(InformationText(*request))) {
+      state.platform.WriteStderr(DiagnosticLine(StdoutDiagnostic(state.platform, error)));
+      throw ProgramExit{kExitFailure};
     }
-    return kExitSuccess;
+    throw ProgramExit{kExitSuccess};
   }
-  // A fault of the long options is told before anything else is done.
   LongOptions options;
   if (std::optional<std::string> fault = TakeLongOptions(words, &options)) {
-    platform.WriteStderr(*fault);
-    return kExitFailure;
+    state.diagnostics += *fault;
+    throw ProgramExit{kExitFailure};
   }
+  RunSequence(state, options.rawTail, options.outputs);
+}
+
+}  // namespace
+
+// The words are read inside the run, so that memory running out while
+// they are taken ends it in order too.
+int RunProgram(Platform& platform, const std::function<std::vector<CommandWord>()>& readWords) {
   RunState state(platform);
   int status = kExitSuccess;
   try {
-    RunSequence(state, options.rawTail, options.outputs);
+    RunCommandLine(state, readWords());
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 // header file and writes the new ones, ending quietly or with the credits.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline constexpr int16_t kCreditsSeconds = 6;
 /// command tail. A signal that ends the run ends it through
 /// Platform::DieBySignal.
 int RunProgram(Platform& platform, const std::vector<CommandWord>& words);
+
+/// The same with the words taken by `readWords` once the run has begun
+/// (main's words, so that taking them is guarded like the rest).
+int RunProgram(Platform& platform, const std::function<std::vector<CommandWord>()>& readWords);
 
 /// The same for the command tail `rawTail` (the arguments joined by
 /// blanks), each word the same for the DOS tail and the system.
