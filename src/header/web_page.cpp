@@ -34,7 +34,7 @@ section { margin: 1.5em 0; }
 h2 { font-size: 1.1em; margin: 0 0 0.4em; }
 pre { font-family: "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", Consolas,
       "Cascadia Mono", "Lucida Console", "Courier New", monospace;
-      font-size: 15px; line-height: 1.2; color: #c0c0c0; background: #000;
+      font-size: 15px; line-height: 1.12; color: #c0c0c0; background: #000;
       padding: 0.6em; margin: 0; width: 79ch; white-space: pre; overflow-x: auto; }
 </style>
 </head>

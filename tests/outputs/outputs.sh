@@ -51,6 +51,26 @@ check "screen mode with the page: exit 0" [ "$status" = 0 ]
 check "screen mode with the page: the known page" \
   cmp -s "$root/samples/pellmore-outputs/areas.html" "$work/screen/page.html"
 
+# The README's command as written there, in a folder laid out as the
+# repository's after the demo; and the README's document is the demo's.
+readme_block() {  # readme_block LEAD: the fenced block after the line that starts with LEAD
+  awk -v lead="$1" 'index($0, lead) == 1 {f = 1; next} f && /^```/ {if (n++) exit; next} f && n' \
+    "$root/README.md"
+}
+mkdir -p "$work/repository/build"
+ln -s "$korviden" "$work/repository/build/korviden"
+cp -r "$bbs" "$work/repository/demo"
+readme_block 'After the demo (`bash scripts/demo.sh`)' >"$work/readme.sh"
+check "the README has the command" [ -s "$work/readme.sh" ]
+(cd "$work/repository" && bash -e "$work/readme.sh" </dev/null >/dev/null 2>&1)
+check "the README's command runs" [ $? = 0 ]
+check "the README's command writes the known JSON" \
+  cmp -s "$root/samples/pellmore-outputs/areas.json" "$work/repository/demo/areas.json"
+check "the README's command writes the known page" \
+  cmp -s "$root/samples/pellmore-outputs/areas.html" "$work/repository/demo/areas.html"
+readme_block 'The demo'"'"'s document' >"$work/readme.json"
+check "the README shows the demo's document" cmp -s "$work/readme.json" "$root/samples/pellmore-outputs/areas.json"
+
 # Command lines refused at once: nothing read, nothing written.
 options=$work/options
 cp -r "$bbs" "$options"
