@@ -356,6 +356,7 @@ DosError FakePlatform::InspectOutputPath(std::string_view path, OutputPlace* pla
   if (directories_.count(found.path)) return kAccessDenied;
   found.directory = {0, directories_[directory]};
   found.exists = stored_.count(found.path) != 0;
+  found.plainFile = found.exists;
   if (found.exists) found.file = {1, std::hash<std::string>{}(found.path)};
   found.inCurrentDirectory = directory.empty();
   *place = std::move(found);

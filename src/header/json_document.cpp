@@ -60,8 +60,8 @@ std::string JsonArea(const AreaReport& area, bool first) {
   const AreaTotals& totals = area.totals ? *area.totals : noTotals;
   // A header whose area has no most-downloaded file is the short one,
   // which names no file.
-  const bool namesFiles = area.headerWritten && area.popularFile != nullptr &&
-                          area.popularFile->fileName[0] != '\0';
+  const bool namesFiles =
+      area.headerWritten && area.popularFile != nullptr && area.popularFile->fileName[0] != '\0';
   const Json object = {
       {"number", area.number},
       {"name", ShownFieldUtf8(area.name)},

@@ -81,6 +81,7 @@ struct FileIdentity {
 /// Where an output named by a system path would go, as it stands now.
 struct OutputPlace {
   bool exists = false;              ///< a file of the path is there
+  bool plainFile = false;           ///< and it is a plain file (not a device, FIFO, socket)
   FileIdentity file;                ///< that file, when it exists
   FileIdentity directory;           ///< the directory the path lies in
   bool inCurrentDirectory = false;  ///< that directory is the current directory

@@ -50,6 +50,10 @@ void CheckOutputPath(RunState& state, std::string_view option, const std::string
   if (DosError error = state.platform.InspectOutputPath(path, place)) {
     OutputExit(state, option, path, ReasonFor(state.platform, error));
   }
+  // Renamed over, a device or FIFO would be replaced by a file.
+  if (place->exists && !place->plainFile) {
+    OutputExit(state, option, path, "that is not a plain file; name another");
+  }
   const int area = HeaderAreaOf(place->name);
   if (place->inCurrentDirectory && area >= 1 && area <= state.host.areaCount) {
     OutputExit(state, option, path,

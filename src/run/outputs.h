@@ -15,7 +15,8 @@ namespace korviden {
 
 /// Ends the run with status 1 before anything is written when an output
 /// cannot go where it is named: a directory that is missing or may not be
-/// written to, a path that is a directory, both outputs naming one file, or
+/// written to, a path that is a directory or another file than a plain one
+/// (a device, a FIFO), both outputs naming one file, or
 /// the name of a header or header in the making of areas 1 to N in the
 /// current directory (in any case).
 void CheckOutputPaths(RunState& state);

@@ -171,6 +171,7 @@ DosError PosixPlatform::InspectOutputPath(std::string_view path, OutputPlace* pl
   if (stat(file.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return DosError(kAccessDenied.number(), EISDIR);
     found.exists = true;
+    found.plainFile = S_ISREG(status.st_mode);
     found.file = IdentityOf(status);
   }
   if (access(directory.c_str(), W_OK | X_OK) != 0) return DosError(kAccessDenied.number(), errno);

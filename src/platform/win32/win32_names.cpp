@@ -105,6 +105,7 @@ DosError InspectWin32OutputPath(std::string_view path, OutputPlace* place) {
   if (IdentityAt(full, &found.file, &isDirectory) == ERROR_SUCCESS) {
     if (isDirectory) return DosError(kAccessDenied.number(), ERROR_DIRECTORY);
     found.exists = true;
+    found.plainFile = true;  // a device is no name in a directory here
   }
   FileIdentity current;
   if (IdentityAt(CurrentDirectory(), &current, &isDirectory) == ERROR_SUCCESS) {
