@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/area_records.h"
 #include "host/file_database.h"
 
 namespace korviden {
@@ -31,16 +30,6 @@ struct AreaReport {
   const FileSummary* popularFile = nullptr;
   const FileSummary* newestFile = nullptr;
   std::string_view headerBytes;  ///< the header as written (lines ending in CR LF), or empty
-};
-
-/// What the area pass keeps of each area for the outputs, which are written
-/// after it: the figures stay in the area tables.
-struct AreaOutline {
-  char name[kAreaNameLength] = {};
-  uint8_t nameLength = 0;
-  bool selected = false;
-  bool headerWritten = false;
-  std::string_view Name() const { return std::string_view(name, nameLength); }
 };
 
 /// The header file's name of area `n`: "12.HDR".

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "config/area_list.h"
 #include "header/json_document.h"
 #include "header/web_page.h"
+#include "host/area_records.h"
+#include "host/file_database.h"
+#include "host/host_info.h"
 #include "platform/ascii.h"
 #include "platform/opened_file.h"
 #include "run/diagnostics.h"
+#include "run/error_exits.h"
 
 namespace korviden {
 
@@ -45,6 +51,24 @@ int HeaderAreaOf(std::string_view name) {
   return area;
 }
 
+// The files the run reads, which it never writes: the one `place` names
+// when it is one of them, else empty.
+std::string ReadFileAt(RunState& state, const OutputPlace& place) {
+  if (!place.exists) return std::string();
+  const std::pair<std::string_view, std::string> inputs[] = {
+      {"the configuration file", state.settings.configFileName},
+      {kHostInfoFileName, HostInfoPath(state.settings.bbsDirectory)},
+      {kAreaFileName, AreaFilePath(state.settings.bbsDirectory)},
+      {kDatabaseFileName, DatabasePath(state.host.fileDbDirectory)},
+  };
+  for (const auto& [what, dosName] : inputs) {
+    OutputPlace input;
+    if (state.platform.InspectOutputPath(state.platform.Locate(dosName).path, &input)) continue;
+    if (input.exists && input.file == place.file) return std::string(what);
+  }
+  return std::string();
+}
+
 void CheckOutputPath(RunState& state, std::string_view option, const std::string& path,
                      OutputPlace* place) {
   if (DosError error = state.platform.InspectOutputPath(path, place)) {
@@ -53,6 +77,9 @@ void CheckOutputPath(RunState& state, std::string_view option, const std::string
   // Renamed over, a device or FIFO would be replaced by a file.
   if (place->exists && !place->plainFile) {
     OutputExit(state, option, path, "that is not a plain file; name another");
+  }
+  if (const std::string input = ReadFileAt(state, *place); !input.empty()) {
+    OutputExit(state, option, path, "that is " + input + ", which is only read; name another file");
   }
   const int area = HeaderAreaOf(place->name);
   if (place->inCurrentDirectory && area >= 1 && area <= state.host.areaCount) {
@@ -100,24 +127,59 @@ RunFigures FiguresOf(const RunState& state) {
           state.grand.totalBytes};
 }
 
-AreaReport ReportOf(const RunState& state, int16_t n) {
-  const AreaOutline& outline = state.outlines[n - 1];
-  AreaReport report;
-  report.number = n;
-  report.name = outline.Name();
-  report.selected = outline.selected;
-  report.headerWritten = outline.headerWritten;
-  report.totals = &state.areas.totals[n];
-  report.popularFile = &state.areas.popularFile[n];
-  report.newestFile = &state.areas.newestFile[n];
-  return report;
-}
+// The areas in order, as the area pass saw them: the selection and the
+// tables decide which got a header, and the names are read again from
+// the file-area table, a block of records at a time, so that the outputs
+// keep nothing per area beyond the tables.
+class AreaReports {
+ public:
+  explicit AreaReports(RunState& state) : state_(state) {
+    if (DosError error = OpenAreaFile(state.platform, state.settings.bbsDirectory, &file_)) {
+      Fail(error);
+    }
+  }
+  // Read only: nothing is lost when its close fails, and a run that is
+  // ending already closes it with every other file.
+  ~AreaReports() {
+    try {
+      state_.platform.Close(file_);
+    } catch (...) {
+    }
+  }
+  AreaReports(const AreaReports&) = delete;
+  AreaReports& operator=(const AreaReports&) = delete;
+
+  AreaReport Of(int16_t n) {
+    if (DosError error = ReadAreaName(state_.platform, file_, n, &name_, &names_)) Fail(error);
+    AreaReport report;
+    report.number = n;
+    report.name = name_;
+    report.selected =
+        IsAreaSelected(n, state_.settings.selectionMode, state_.settings.selectionList);
+    report.headerWritten = report.selected && state_.areas.totals[n].hasFiles;
+    report.totals = &state_.areas.totals[n];
+    report.popularFile = &state_.areas.popularFile[n];
+    report.newestFile = &state_.areas.newestFile[n];
+    return report;
+  }
+
+ private:
+  [[noreturn]] void Fail(DosError error) {
+    FileAccessErrorExit(state_, kAreaFileName, AreaFilePath(state_.settings.bbsDirectory), error);
+  }
+
+  RunState& state_;
+  FileId file_ = 0;
+  AreaNameBlock names_;
+  std::string name_;
+};
 
 void WriteJson(RunState& state, const std::function<void()>& betweenAreas) {
   OutputFile file(state, kJsonOption, state.jsonPlace);
+  AreaReports areas(state);
   file.Write(JsonOpening(FiguresOf(state)));
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
-    file.Write(JsonArea(ReportOf(state, static_cast<int16_t>(n)), n == 1));
+    file.Write(JsonArea(areas.Of(static_cast<int16_t>(n)), n == 1));
     betweenAreas();
   }
   file.Write(JsonClosing());
@@ -129,14 +191,18 @@ void WriteJson(RunState& state, const std::function<void()>& betweenAreas) {
 void WritePage(RunState& state, const std::function<void()>& betweenAreas) {
   OutputFile file(state, kHtmlOption, state.htmlPlace);
   file.Write(PageOpening(FiguresOf(state)));
-  for (int32_t n = 1; n <= state.host.areaCount; ++n) {
-    file.Write(PageRow(ReportOf(state, static_cast<int16_t>(n))));
-    betweenAreas();
+  {
+    AreaReports areas(state);
+    for (int32_t n = 1; n <= state.host.areaCount; ++n) {
+      file.Write(PageRow(areas.Of(static_cast<int16_t>(n))));
+      betweenAreas();
+    }
   }
   file.Write(PageMiddle());
+  AreaReports areas(state);
   HeaderBytes bytes;
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
-    AreaReport report = ReportOf(state, static_cast<int16_t>(n));
+    AreaReport report = areas.Of(static_cast<int16_t>(n));
     if (!report.headerWritten) continue;
     const HeaderInput input = AreaHeaderInput(state, report.number, report.name);
     report.headerBytes =
@@ -162,17 +228,6 @@ void CheckOutputPaths(RunState& state) {
     OutputExit(state, kHtmlOption, state.outputs.htmlPath,
                "the --json file is the same file; name another");
   }
-}
-
-void NoteAreaForOutputs(RunState& state, int16_t n, std::string_view name, bool selected,
-                        bool headerWritten) {
-  if (!state.outputs.any()) return;
-  if (state.outlines.size() < static_cast<size_t>(n)) state.outlines.resize(n);
-  AreaOutline& outline = state.outlines[n - 1];
-  outline.nameLength = static_cast<uint8_t>(std::min(name.size(), kAreaNameLength));
-  std::memcpy(outline.name, name.data(), outline.nameLength);
-  outline.selected = selected;
-  outline.headerWritten = headerWritten;
 }
 
 void WriteOutputs(RunState& state, const std::function<void()>& betweenAreas) {

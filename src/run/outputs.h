@@ -1,7 +1,7 @@
 // The outputs beside the headers that the long options ask for, the JSON
 // document (--json=FILE) and the web page (--html=FILE): their paths
-// checked before the scan, each area noted by the area pass, and the files
-// written after it, area by area, each under a temporary name and put in
+// checked before the scan, and the files written after the area pass, from
+// its tables, area by area, each under a temporary name and put in
 // place once whole, so that every other ending leaves the old file as it was.
 #pragma once
 
@@ -16,14 +16,11 @@ namespace korviden {
 /// Ends the run with status 1 before anything is written when an output
 /// cannot go where it is named: a directory that is missing or may not be
 /// written to, a path that is a directory or another file than a plain one
-/// (a device, a FIFO), both outputs naming one file, or
+/// (a device, a FIFO), one of the files the run reads, both outputs naming
+/// one file, or
 /// the name of a header or header in the making of areas 1 to N in the
 /// current directory (in any case).
 void CheckOutputPaths(RunState& state);
-
-/// Keeps what the outputs need of area `n` (1 to N), in order.
-void NoteAreaForOutputs(RunState& state, int16_t n, std::string_view name, bool selected,
-                        bool headerWritten);
 
 /// Writes the outputs asked for, one after the other, calling
 /// `betweenAreas` between areas; a failure ends the run with status 1, the

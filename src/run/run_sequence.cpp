@@ -13,6 +13,7 @@
 #include "console/credits.h"
 #include "console/main_screen.h"
 #include "console/progress.h"
+#include "header/area_report.h"
 #include "header/header_writer.h"
 #include "host/area_records.h"
 #include "host/file_database.h"
@@ -181,12 +182,12 @@ std::string AreaName(RunState& state, FileId areaFile, AreaNameBlock& names, int
 }
 
 void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNameBlock& names,
-                 int16_t n, const std::string& headerName, std::string* areaName) {
+                 int16_t n, const std::string& headerName) {
   bool hasRecord = false;
-  *areaName = AreaName(state, areaFile, names, n, &hasRecord);
+  const std::string areaName = AreaName(state, areaFile, names, n, &hasRecord);
   if (!hasRecord && tally.headersWithoutAreaRecord++ == 0) tally.firstAreaWithoutRecord = n;
   CheckAbortAndFrame(state);
-  const HeaderInput input = AreaHeaderInput(state, n, *areaName);
+  const HeaderInput input = AreaHeaderInput(state, n, areaName);
   // The first header may wait for a disk that has been idle.
   if (PaintsTheScreen(state) && !tally.headerWritten) ShowScreen(state);
   tally.headerWritten = true;
@@ -237,15 +238,9 @@ void AreaPass(RunState& state) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
       CheckAbortAndFrame(state);
     }
-    std::string areaName;
-    const bool writesHeader = selected && state.areas.totals[n].hasFiles;
-    if (writesHeader) {
-      WriteHeader(state, tally, areaFile, names, area, headerName, &areaName);
-    } else if (state.outputs.any()) {
-      bool hasRecord = false;
-      areaName = AreaName(state, areaFile, names, area, &hasRecord);
+    if (selected && state.areas.totals[n].hasFiles) {
+      WriteHeader(state, tally, areaFile, names, area, headerName);
     }
-    NoteAreaForOutputs(state, area, areaName, selected, writesHeader);
   }
   if (DosError error = CloseAreaFile(state.platform, areaFile)) {
     FileAccessErrorExit(state, kAreaFileName, areaFileName, error);

@@ -9,7 +9,6 @@
 #include "config/run_settings.h"
 #include "console/console.h"
 #include "console/progress.h"
-#include "header/area_report.h"
 #include "host/file_database.h"
 #include "host/host_info.h"
 #include "platform/platform.h"
@@ -48,9 +47,8 @@ struct RunState {
   HostInfo host;
   AreaTables areas;
   GrandTotals grand;
-  OutputRequest outputs;              ///< the outputs beside the headers asked for
-  OutputPlace jsonPlace, htmlPlace;   ///< where they go, as checked before the scan
-  std::vector<AreaOutline> outlines;  ///< areas 1 to N, kept for the outputs (index n - 1)
+  OutputRequest outputs;             ///< the outputs beside the headers asked for
+  OutputPlace jsonPlace, htmlPlace;  ///< where they go, as checked before the scan
   ProgressState progress;
   PendingProgress pendingProgress;  ///< what the scan told since the last frame
   std::string diagnostics;          ///< lines for standard error, written at the end

@@ -111,6 +111,8 @@ done <<CASES
 --json=missing/areas.json|cannot write the --json file: missing/areas.json: No such file or directory
 --html=web|cannot write the --html file: web: Is a directory
 --json=/dev/null|cannot write the --json file: /dev/null: that is not a plain file; name another
+--html=BBS/FILEAREA.DAT|cannot write the --html file: BBS/FILEAREA.DAT: that is FILEAREA.DAT, which is only read; name another file
+--json=$paths/BBS/../PELLMORE.CFG|cannot write the --json file: $paths/BBS/../PELLMORE.CFG: that is the configuration file, which is only read; name another file
 --json=web/old.json/x|cannot write the --json file: web/old.json/x: Not a directory
 --json=2.hdr|cannot write the --json file: 2.hdr: that is a header's name (area 2); name another file
 --html=8.HD\$|cannot write the --html file: 8.HD\$: that is a header's name (area 8); name another file
