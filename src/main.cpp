@@ -6,13 +6,16 @@
 #include "run/run_sequence.h"
 
 #ifdef _WIN32
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_text.h"
 
 // Each argument in code page 437 for the DOS command tail, and in UTF-8 for
-// a path, so that a path keeps every character the system gave.
+// a path, so that a path keeps every character the system gave. The words
+// are taken inside the run, so that memory running out then ends it in
+// order.
 int main() {
-  korviden::Win32Platform platform;
+  korviden::Win32Host host;
+  korviden::Platform platform(host);
   return korviden::RunProgram(platform, [] {
     std::vector<korviden::CommandWord> words;
     for (const std::wstring& argument : korviden::ArgumentsFromSystem()) {
@@ -22,10 +25,11 @@ int main() {
   });
 }
 #else
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_host.h"
 
 int main(int argc, char** argv) {
-  korviden::PosixPlatform platform;
+  korviden::PosixHost host;
+  korviden::Platform platform(host);
   return korviden::RunProgram(platform, [argc, argv] {
     std::vector<korviden::CommandWord> words;
     for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.push_back({argv[i], argv[i]});

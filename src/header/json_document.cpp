@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "header/host_date.h"
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 

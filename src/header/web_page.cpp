@@ -4,7 +4,7 @@
 #include <string>
 
 #include "header/header_writer.h"
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "identity.h"
 #include "platform/ascii.h"
-#include "platform/identity.h"
 
 namespace korviden {
 namespace {
