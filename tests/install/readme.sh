@@ -4,8 +4,9 @@
 # them after a fresh clone: the demo, a local entry in debian/changelog
 # (after which the versions test must still pass), the build from source
 # and its install into ~/.local (HOME is a directory of this run), the
-# sysop's first run and the crontab line with /srv/bbs standing for a demo
-# BBS of this run, and the developer's build with its tests, which must
+# sysop's first run and the crontab lines with /srv/bbs standing for a demo
+# BBS of this run (and /var/www/html for a web server's directory), the
+# demo's JSON document and web page, and the developer's build with its tests, which must
 # switch the tests on after the demo left them off and run some. There the
 # build's ctest, given no -R of its own, runs only harness and versions:
 # the rest of the suite is this run. A block that needs root, a package
@@ -37,13 +38,16 @@ EOF
 chmod +x "$work/shims/nproc" "$work/shims/ctest"
 srv=$work/srv/bbs
 
-# blocks FILE: each indented code block of FILE (after a blank line,
-# indented by four or more, outside ``` fences) into $work/blocks/FILE-N,
-# its indentation removed; prints the names.
+# blocks FILE: each code block of FILE (indented by four or more after a
+# blank line, or fenced as ```sh) into $work/blocks/FILE-N, its indentation
+# removed; prints the names. Other fenced blocks show what is written.
 blocks() {
   local name
   name=$(basename "$1" .md)
   awk -v out="$work/blocks/$name" '
+    shell && /^```$/ {shell = 0; close(file); next}
+    shell {print >file; next}
+    /^```sh$/ {n++; shell = 1; file = out "-" n; print file; next}
     /^```/ {fence = !fence; next}
     fence {next}
     block && /^ *$/ {block = 0; close(file); next}
@@ -91,14 +95,21 @@ for file in README.md HACKING.md; do
         check "$label installs the program into ~/.local" \
           [ -x "$work/home/.local/bin/korviden" -a -f "$work/home/.local/share/man/man1/korviden.1" ]
         ;;
+      'cd demo')
+        in_copy "$block"
+        ran "$block" "$label" $?
+        check "$label writes the demo's document" \
+          cmp -s "$copy/demo/areas.json" "$root/samples/pellmore-outputs/areas.json"
+        ;;
       'cd /srv/bbs/lists' | '15 4 * * * '*)
         # The sysop's own BBS: the demo BBS in $srv, with its configuration
         # file in the headers' directory; the crontab line's command run as
         # cron would, with the program the source install put into ~/.local
-        # in place of the package's.
-        rm -rf "$srv" && make_demo "$copy/build/sample_bbs" "$srv"
-        mkdir "$srv/lists" && mv "$srv/PELLMORE.CFG" "$srv/lists/"
-        sed -e "s|/srv/bbs|$srv|g" -e "s|^15 4 \* \* \* ||" \
+        # in place of the package's, and a web server's directory of this
+        # run's own.
+        rm -rf "$srv" "$work/www" && make_demo "$copy/build/sample_bbs" "$srv"
+        mkdir "$srv/lists" "$work/www" && mv "$srv/PELLMORE.CFG" "$srv/lists/"
+        sed -e "s|/srv/bbs|$srv|g" -e "s|^15 4 \* \* \* ||" -e "s|/var/www/html|$work/www|g" \
           -e "s|/usr/bin/korviden|$work/home/.local/bin/korviden|g" "$block" >"$block.here"
         if [ "${first#15}" != "$first" ]; then
           (cd / && env -i PATH=/usr/bin:/bin sh -e "$block.here" </dev/null >"$block.here.out" 2>&1)

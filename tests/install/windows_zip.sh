@@ -27,9 +27,9 @@ check "zip named $name.zip" [ -f "$zip" ]
 [ -f "$zip" ] || { cat "$work/cpack.log" >&2; finish; exit; }
 
 unzip -Z1 "$zip" | sort >"$work/contents"
-printf '%s\n' LICENSE README.txt korviden.exe korviden.txt pellmore.cfg.example |
-  sed "s|^|$folder_name/|" | sort >"$work/expected"
-check "zip holds its folder with the program, manual, licence, README, sample" \
+printf '%s\n' LICENSE README.txt korviden.exe korviden.txt pellmore.cfg.example \
+  korviden-areas.schema.json | sed "s|^|$folder_name/|" | sort >"$work/expected"
+check "zip holds its folder with the program, manual, licence, README, sample, JSON schema" \
   cmp -s "$work/contents" "$work/expected"
 diff "$work/expected" "$work/contents" >&2
 unzip -q "$zip" -d "$work/unpacked"
@@ -37,7 +37,8 @@ folder=$work/unpacked/$folder_name
 exe=$folder/korviden.exe
 
 # Every text of the zip in CR LF, as Notepad and cmd's `type` want them.
-for file in LICENSE:LICENSE README.txt:doc/README.windows.txt pellmore.cfg.example:doc/pellmore.cfg.example; do
+for file in LICENSE:LICENSE README.txt:doc/README.windows.txt pellmore.cfg.example:doc/pellmore.cfg.example \
+  korviden-areas.schema.json:doc/korviden-areas.schema.json; do
   check "${file%%:*} is the source's ${file#*:} with CR LF line ends" \
     cmp -s "$folder/${file%%:*}" <(sed 's/\r$//; s/$/\r/' "$root/${file#*:}")
 done

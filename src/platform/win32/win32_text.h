@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korviden {
 
@@ -39,6 +40,10 @@ void WriteWithCrLf(std::string_view bytes, Write write) {
 
 /// The value of an environment variable, or nothing when it is not set.
 std::optional<std::wstring> WideEnvironment(const std::wstring& name);
+
+/// The program's arguments after its name, as the C runtime splits the
+/// command line (GetCommandLineW).
+std::vector<std::wstring> ArgumentsFromSystem();
 
 /// The program's arguments as the C runtime splits the command line
 /// (GetCommandLineW), joined by single blanks, in code page 437.
