@@ -82,6 +82,9 @@ void ReadHost(RunState& state) {
     FileAccessErrorExit(state, kHostInfoFileName, name, status.error);
   }
   NoteDateLayoutWarning(state, name);
+  // Only now is it known which areas exist.
+  NoteConfigurationWarnings(state, state.settings.configFileName,
+                            SelectionListNotes(state.settings, state.host.areaCount));
 }
 
 void CheckMemory(RunState& state) {
