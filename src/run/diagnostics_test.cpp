@@ -118,7 +118,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        "error\n"},
       {"header not written", "pellmore -q",
        [](FakePlatform& p, const Bbs&) { p.FailWriteBeyond("2.HD$", 0, kDiskFull); }, 1,
-       "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n"},
+       "korviden: error 61 on accessing 2.HDR: 2.HD$: disk full\n"},
       {"a sound run", "pellmore -q", nullptr, 0, ""},
   };
   for (const StderrCase& c : cases) ExpectStderrOfRun(c);

@@ -46,6 +46,10 @@ void CheckAbortAndFrame(RunState& state) {
   AbortCheck(state);
 }
 
+void EndOnSignal(RunState& state) {
+  if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
+}
+
 void WriteTitleLine(RunState& state) {
   std::string line(kProgramTitle);
   line += ", ";
@@ -192,9 +196,17 @@ void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNam
   // The first header may wait for a disk that has been idle.
   if (PaintsTheScreen(state) && !tally.headerWritten) ShowScreen(state);
   tally.headerWritten = true;
-  error = WriteAreaHeader(state.platform, input, headerName, state.settings,
-                          [&state] { CheckAbortAndFrame(state); });
-  if (error) FileAccessErrorExit(state, headerName, headerName, error);
+  // A signal is looked for at every line, so that one that meets a header
+  // before its rename drops it.
+  std::string failedName;
+  error = WriteAreaHeader(
+      state.platform, input, headerName, state.settings,
+      [&state] {
+        EndOnSignal(state);
+        CheckAbortAndFrame(state);
+      },
+      &failedName);
+  if (error) FileAccessErrorExit(state, headerName, failedName, error);
 }
 
 // An old file that could not be deleted is named, unless it was not there.
@@ -288,6 +300,8 @@ void RunSequence(RunState& state, std::string_view rawTail) {
     CheckAbortAndFrame(state);
   }
   AreaPass(state);
+  // One that came with the last header ends the run by it all the same.
+  EndOnSignal(state);
   DisarmAbortCheck(state);
   state.areas = AreaTables{};
   if (PaintsTheScreen(state)) ShowCredits(state, kCreditsSeconds);

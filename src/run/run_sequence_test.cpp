@@ -337,7 +337,7 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeadersAndTheOldOne) {
   run.platform.FailWriteBeyond("2.HD$", 100, kDiskFull);
   run.Start("PELLMORE -Q");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n");
+  EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HD$: disk full\n");
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
   EXPECT_EQ(run.platform.FileBytes("2.HDR"), "old header");
   EXPECT_FALSE(run.platform.FileExists("2.HD$"));
