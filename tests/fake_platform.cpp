@@ -184,6 +184,24 @@ DosError InMemoryFiles::CreateNew(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+DosError InMemoryFiles::CreateExclusive(const std::string& path, SystemFile* file) {
+  if (DosError fault = FaultOf(openFaults_, AsciiUpper(path))) return fault;
+  if (directories_.count(path)) return kAccessDenied;
+  Erase(path);
+  return CreateNew(path, file);
+}
+
+DosError InMemoryFiles::LockFile(const std::string& path, SystemFile* file) {
+  const std::string key = AsciiUpper(path);
+  if (DosError fault = FaultOf(openFaults_, key)) return fault;
+  if (!directories_.count(ParentOf(path))) return kPathNotFound;
+  if (directories_.count(path)) return kAccessDenied;
+  if (heldElsewhere_.count(key)) return kSharingViolation;
+  if (!stored_.count(path)) PutFile(path, "");
+  *file = reinterpret_cast<SystemFile>(new Handle{this, path, key});
+  return kNoError;
+}
+
 // --- The platform ----------------------------------------------------------------
 
 FakePlatform::FakePlatform()
@@ -274,6 +292,9 @@ void FakePlatform::FailWriteBeyond(std::string_view name, size_t limit, DosError
 }
 void FakePlatform::FailClose(std::string_view name, DosError error) {
   closeFaults_[FaultKey(name)] = error;
+}
+void FakePlatform::HoldLockElsewhere(std::string_view name) {
+  heldElsewhere_.insert(FaultKey(name));
 }
 void FakePlatform::FailDelete(std::string_view name, DosError error) {
   deleteFaults_[FaultKey(name)] = error;

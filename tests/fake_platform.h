@@ -54,6 +54,9 @@ class InMemoryFiles : public NameCalls {
   DosError Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
+  DosError CreateExclusive(const std::string& path, SystemFile* file) override;
+  /// Held apart from another process's only: see HoldLockElsewhere.
+  DosError LockFile(const std::string& path, SystemFile* file) override;
 
  protected:
   struct Handle;
@@ -73,6 +76,7 @@ class InMemoryFiles : public NameCalls {
   std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_, putFaults_;
   std::map<std::string, std::pair<uint64_t, DosError>> readFaults_;
   std::map<std::string, std::pair<size_t, DosError>> writeFaults_;
+  std::set<std::string> heldElsewhere_;  ///< locked by another process, by path in upper case
   std::vector<std::string> trace_;
 };
 
@@ -114,6 +118,8 @@ class FakePlatform : private InMemoryFiles, public SystemPlatform {
   void FailDelete(std::string_view name, DosError error);
   /// PutInPlace onto `name` fails with `error`.
   void FailPutInPlace(std::string_view name, DosError error);
+  /// Another process holds the lock of `name`.
+  void HoldLockElsewhere(std::string_view name);
   /// Every write to standard output fails with `error`, and stores nothing.
   void FailStdout(DosError error) { stdoutFault_ = error; }
   /// Called after every MonotonicMs; lets a test change files mid-run.

@@ -98,6 +98,16 @@ class NameCalls {
   /// file of that spelling, never writing through a link or into another
   /// file's bytes.
   virtual DosError CreateNew(const std::string& path, SystemFile* file) = 0;
+  /// Makes a new, empty file under exactly this spelling only if nothing is
+  /// there (O_EXCL, CREATE_NEW): whatever is there but a directory is
+  /// removed first, whatever its mode or owner; a directory, or anything
+  /// that comes back in between, is an error, and nothing that was there is
+  /// ever opened.
+  virtual DosError CreateExclusive(const std::string& path, SystemFile* file) = 0;
+  /// Opens the file `path`, made when it is not there, and takes its
+  /// exclusive lock without waiting; kSharingViolation when another
+  /// process holds it. The lock lasts as long as `*file` is open.
+  virtual DosError LockFile(const std::string& path, SystemFile* file) = 0;
 };
 
 /// A DOS name resolved up to its last component.

@@ -134,12 +134,17 @@ class Platform {
   /// name (in any case). Never writes through a link into another file.
   virtual DosError CreateReplacing(std::string_view name, FileId* file) = 0;
 
-  /// Creates a file as CreateReplacing does, for a file that must be whole
-  /// or absent: it stays temporary until PutInPlace puts it under its real
-  /// name, and every ending the platform sees before that removes it,
-  /// whatever was written: CloseAllFiles, DieBySignal, a crash, memory
-  /// running out, and Delete of its name. Only a process killed outright
-  /// (or a power cut) can leave it behind.
+  /// Creates a file for one that must be whole or absent, always a new file
+  /// of this process's own: whatever stands under the name (a file of any
+  /// mode or owner, a link, a device, a FIFO, a socket; other spellings
+  /// too) is removed first and the file is made only if none is there
+  /// (O_EXCL, CREATE_NEW), so nothing that was there is ever opened or
+  /// written; a directory of the name is an error. The file stays temporary
+  /// until PutInPlace puts it under its real name, and every ending the
+  /// platform sees before that removes it, whatever was written:
+  /// CloseAllFiles, DieBySignal, a crash, memory running out, and Delete of
+  /// its name. Only a process killed outright (or a power cut) can leave it
+  /// behind.
   virtual DosError CreateTemporary(std::string_view name, FileId* file) = 0;
 
   /// Puts the temporary file `temporary`, written and closed, in place of
@@ -167,6 +172,14 @@ class Platform {
   /// kDirectoryNotRead with the system's cause: files of other spellings
   /// may remain.
   virtual DosError Delete(std::string_view name) = 0;
+
+  /// Makes the file `name` when it is not there and takes its lock, which
+  /// this process then holds until the platform is destroyed or the
+  /// process ends, however it ends (the system drops it with the process,
+  /// so no lock outlives a killed run). kSharingViolation when another
+  /// process holds it; another error when the file cannot be made or
+  /// opened. Taking it again is no error.
+  virtual DosError LockExclusively(std::string_view name) = 0;
 
   /// The host path a DOS name stands for; nothing is opened or created.
   virtual NameLocation Locate(std::string_view name) = 0;

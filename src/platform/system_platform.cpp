@@ -17,10 +17,14 @@ constexpr uint64_t kLongestSleepMs = 100;
 
 SystemPlatform::SystemPlatform(NameCalls& calls, FileCalls files, DriveMap drives,
                                size_t writeBuffer)
-    : calls_(calls), names_(calls, std::move(drives)), files_(files, writeBuffer) {}
+    : calls_(calls),
+      names_(calls, std::move(drives)),
+      fileCalls_(files),
+      files_(files, writeBuffer) {}
 
 SystemPlatform::~SystemPlatform() {
   files_.CloseAll();
+  if (lock_) (void)fileCalls_.close(*lock_, FileAction::kReading);
 }
 
 int64_t SystemPlatform::FreeMemory() {
@@ -94,7 +98,7 @@ DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
-  return CreateNamed(host, file);
+  return CreateNamed(host, false, file);
 }
 
 // Known as temporary before it is made, so that an ending at any moment
@@ -107,7 +111,7 @@ DosError SystemPlatform::CreateTemporary(std::string_view name, FileId* file) {
   const std::string path = names_.PathOf(host);
   temporaries_.push_back(path);
   ShareTemporaryFile(path);
-  if (DosError error = CreateNamed(host, file)) {
+  if (DosError error = CreateNamed(host, true, file)) {
     ForgetTemporary(path);
     return error;
   }
@@ -142,7 +146,7 @@ DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view
   return failure;
 }
 
-DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
+DosError SystemPlatform::CreateNamed(const HostName& host, bool exclusive, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -152,7 +156,11 @@ DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
     }
   }
   SystemFile made = 0;
-  if (DosError error = calls_.CreateNew(names_.PathOf(host), &made)) return error;
+  const std::string path = names_.PathOf(host);
+  if (DosError error =
+          exclusive ? calls_.CreateExclusive(path, &made) : calls_.CreateNew(path, &made)) {
+    return error;
+  }
   // Into the table first, so that an allocation failing after the creation
   // leaves no file open and lost.
   *file = files_.Add(made, true);
@@ -201,6 +209,18 @@ DosError SystemPlatform::Delete(std::string_view name) {
   // A directory of the name is no file, and stays.
   return removal.directoryMet ? kAccessDenied
                               : names_.NotFoundIn(host.directory, removal.missingCause);
+}
+
+DosError SystemPlatform::LockExclusively(std::string_view name) {
+  if (lock_) return kNoError;
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  SystemFile locked = 0;
+  if (DosError error = calls_.LockFile(names_.PathOf(host), &locked)) return error;
+  lock_ = locked;
+  names_.NoteCreated(host);
+  return kNoError;
 }
 
 NameLocation SystemPlatform::Locate(std::string_view name) {

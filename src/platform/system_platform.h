@@ -16,8 +16,10 @@
 // Files: one file per name, whatever the case. CreateReplacing removes the
 // other spellings of the name first (a directory of such a name is no file
 // and stays), then makes the file under the name as given; Delete removes
-// every spelling. A temporary file (CreateTemporary) is known as one before
-// it is made, and removed by CloseAllFiles, by DieBySignal and, through
+// every spelling. A temporary file (CreateTemporary) is made the same way
+// but exclusively, whatever had its exact spelling removed first; it is
+// known as one before it is made, and removed by CloseAllFiles, by
+// DieBySignal and, through
 // the system's handlers (ShareTemporaryFile), by a crash or memory running
 // out, until PutInPlace renames it over the file of its real name and then
 // removes the other spellings of that name. A change of names right after another file operation in
@@ -74,6 +76,10 @@ class SystemPlatform : public Platform {
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
   DosError Delete(std::string_view name) override;
+  /// The lock file is kept open outside the file table, so that neither
+  /// CloseAllFiles nor an ending by a signal lets the lock go before the
+  /// process (or the platform) ends: the temporary files are gone first.
+  DosError LockExclusively(std::string_view name) override;
   NameLocation Locate(std::string_view name) override;
 
   void SleepUntil(uint64_t deadline) override;
@@ -131,13 +137,16 @@ class SystemPlatform : public Platform {
   };
   /// Removes one spelling of a name.
   DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
-  /// Makes the file `host` after removing the other spellings of its name.
-  DosError CreateNamed(const HostName& host, FileId* file);
+  /// Makes the file `host` after removing the other spellings of its name;
+  /// `exclusive` as NameCalls::CreateExclusive makes it.
+  DosError CreateNamed(const HostName& host, bool exclusive, FileId* file);
   void ForgetTemporary(const std::string& path);
 
   NameCalls& calls_;
   NameLookup names_;
+  FileCalls fileCalls_;
   FileTable files_;
+  std::optional<SystemFile> lock_;  ///< the file LockExclusively holds
   std::unique_ptr<TextDevice> device_;
   std::vector<std::string> temporaries_;  ///< host paths made by CreateTemporary, not yet in place
   uint64_t operation_ = 0;                ///< file operations begun so far

@@ -40,6 +40,10 @@ class PosixNameCalls : public NameCalls {
   DosError Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
+  DosError CreateExclusive(const std::string& path, SystemFile* file) override;
+  /// flock, which a killed process cannot leave behind, and which two
+  /// opens of the file in one process hold apart as well.
+  DosError LockFile(const std::string& path, SystemFile* file) override;
 };
 
 }  // namespace korviden

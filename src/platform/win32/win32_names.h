@@ -47,6 +47,11 @@ class Win32NameCalls : public NameCalls {
   /// the same file, whose spelling the system may keep: wine does).
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
+  /// A read-only file under the name loses that attribute to be deleted.
+  DosError CreateExclusive(const std::string& path, SystemFile* file) override;
+  /// LockFileEx on the file's first byte, which the system drops when the
+  /// handle closes or the process ends, however.
+  DosError LockFile(const std::string& path, SystemFile* file) override;
 };
 
 /// An extended-length path in the usual form: "\\?\C:\A" as "C:\A",
