@@ -120,6 +120,21 @@ void TakeNodeNumber(RunState& state) {
   state.host.nodeNumber = static_cast<int16_t>(rounded);
 }
 
+// The file whose lock keeps a second run out of the headers' directory: a
+// DOS 8.3 name of this program's own that no mask of header names matches.
+constexpr std::string_view kLockFileName = "KORVIDEN.LCK";
+
+// Taken before the scan, so that a second run ends before it has read the
+// file database or touched any file of the directory; held until the
+// process ends, which covers every file the run writes there.
+void LockHeaderDirectory(RunState& state) {
+  const DosError error = state.platform.LockExclusively(kLockFileName);
+  if (error == kSharingViolation) {
+    BusyDirectoryExit(state, state.platform.Locate(kLockFileName).directory);
+  }
+  if (error) FileAccessErrorExit(state, kLockFileName, kLockFileName, error);
+}
+
 // Shows the scan's progress in screen mode; the abort check runs per record.
 class ScanProgress : public ScanListener {
  public:
@@ -287,6 +302,7 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   TakeNodeNumber(state);
   CheckAreaFilePresence(state);
   CheckAbortAndFrame(state);
+  LockHeaderDirectory(state);
   if (PaintsTheScreen(state)) {
     DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
     state.console.Refresh();  // before the file database is opened, which may take long

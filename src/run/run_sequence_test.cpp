@@ -115,8 +115,8 @@ TEST(RunSequence, OldFilesThatCannotBeDeletedAreNamed) {
   for (const std::string& name : run.platform.FileNames()) {
     if (name.find(':') == std::string::npos && name != "PELLMORE.CFG") here.push_back(name);
   }
-  const std::vector<std::string> expected = {"1.HDR", "1.HDX", "2.HDR", "3.HDR", "4.HDR",
-                                             "4.hd$", "5.HDR", "7.HD$", "X.HD$"};
+  const std::vector<std::string> expected = {"1.HDR", "1.HDX", "2.HDR", "3.HDR",        "4.HDR",
+                                             "4.hd$", "5.HDR", "7.HD$", "KORVIDEN.LCK", "X.HD$"};
   EXPECT_EQ(here, expected);
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
 }
