@@ -44,6 +44,10 @@ class Subject {
   virtual std::vector<std::string> Listing() = 0;
   /// The bytes of the file of exactly this spelling on D:.
   virtual std::string Contents(const std::string& name) = 0;
+  /// Takes every write permission from the file (in memory: nothing).
+  virtual void MakeReadOnly(const std::string&) {}
+  /// Another process's platform on the same files; none in memory.
+  virtual std::unique_ptr<Platform> Another() { return nullptr; }
 };
 
 class OnTheSystem : public Subject {
@@ -56,12 +60,13 @@ class OnTheSystem : public Subject {
                "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    platform_ = std::make_unique<SystemPlatformUnderTest>(
-        [root = root_.string()](char drive) -> std::optional<std::string> {
-          if (drive == 'D') return root;
-          if (drive == 'M') return (fs::path(root) / "gone").string();
-          return std::nullopt;
-        });
+    platform_ = MakePlatform();
+  }
+  std::unique_ptr<Platform> Another() override { return MakePlatform(); }
+  void MakeReadOnly(const std::string& name) override {
+    fs::permissions(root_ / name,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   }
   ~OnTheSystem() override {
     platform_->CloseAllFiles();
@@ -91,6 +96,15 @@ class OnTheSystem : public Subject {
   }
 
  private:
+  std::unique_ptr<Platform> MakePlatform() {
+    return std::make_unique<SystemPlatformUnderTest>(
+        [root = root_.string()](char drive) -> std::optional<std::string> {
+          if (drive == 'D') return root;
+          if (drive == 'M') return (fs::path(root) / "gone").string();
+          return std::nullopt;
+        });
+  }
+
   fs::path root_;
   std::unique_ptr<Platform> platform_;
 };
@@ -390,6 +404,54 @@ TEST_P(PlatformContract, TemporaryFilesArePutInPlaceOrRemoved) {
   EXPECT_EQ(listing, (std::vector<std::string>{"12.HDR", "13.HDR"}));
   EXPECT_EQ(subject_->Contents("12.HDR"), "new");
   EXPECT_EQ(subject_->Contents("13.HDR"), "old 13");
+}
+
+// A temporary file is always a new one: a leftover of its name, read-only
+// too, is removed first and never written into; a directory of its name is
+// an error, and stays.
+TEST_P(PlatformContract, TemporaryFilesAreAlwaysNew) {
+  subject_->MakeFile("2.HD$", "left over, longer than the new file");
+  subject_->MakeFile("3.hd$", "left over");
+  subject_->MakeDirectory("4.HD$");
+  subject_->MakeReadOnly("3.hd$");
+  for (const char* name : {"D:\\2.HD$", "D:\\3.HD$"}) {
+    FileId file = 0;
+    ASSERT_EQ(platform().CreateTemporary(name, &file), kNoError) << name;
+    EXPECT_EQ(platform().Write(file, "new"), kNoError);
+    EXPECT_EQ(platform().Close(file), kNoError);
+  }
+  FileId file = 0;
+  EXPECT_EQ(platform().CreateTemporary("D:\\4.HD$", &file), kAccessDenied);
+  EXPECT_EQ(subject_->Contents("2.HD$"), "new");
+  EXPECT_EQ(subject_->Contents("3.HD$"), "new");
+  platform().CloseAllFiles();
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{});
+}
+
+// A lock is held against every other process until its holder ends; taking
+// it again is no error. The in-memory platform has no other process: it is
+// told that one holds the lock.
+TEST_P(PlatformContract, ALockIsHeldAgainstOthersUntilItsHolderEnds) {
+  subject_->MakeDirectory("DIR.LCK");
+  EXPECT_EQ(platform().LockExclusively("D:\\DIR.LCK"), kAccessDenied);
+  std::unique_ptr<Platform> other = subject_->Another();
+  if (other) {
+    ASSERT_EQ(other->LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+    EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+    other.reset();
+  } else {
+    auto& fake = dynamic_cast<FakePlatform&>(platform());
+    fake.HoldLockElsewhere("D:\\HELD.LCK");
+    EXPECT_EQ(platform().LockExclusively("D:\\HELD.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  platform().CloseAllFiles();  // the lock outlasts the files
+  if ((other = subject_->Another())) {
+    EXPECT_EQ(other->LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"KORVIDEN.LCK"});
+  EXPECT_EQ(subject_->Contents("KORVIDEN.LCK"), "");
 }
 
 // Where a name lies, for messages. A drive mapped to a directory that is
