@@ -19,17 +19,23 @@
 #include "platform/platform.h"
 #include "whole_files.h"
 #ifdef _WIN32
-#include "platform/win32/win32_platform.h"
-using SystemPlatformUnderTest = korviden::Win32Platform;
+#include "platform/win32/win32_host.h"
+using SystemHostUnderTest = korviden::Win32Host;
 #else
-#include "platform/posix/posix_platform.h"
-using SystemPlatformUnderTest = korviden::PosixPlatform;
+#include "platform/posix/posix_host.h"
+using SystemHostUnderTest = korviden::PosixHost;
 #endif
 
 namespace korviden {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A platform on a host of its own, as another process has it.
+struct Process {
+  std::unique_ptr<HostCalls> host;
+  std::unique_ptr<Platform> platform;
+};
 
 // A platform with drive D: to put files on, and drive M: mapped to a
 // directory that is not there where the platform can know of one.
@@ -47,7 +53,7 @@ class Subject {
   /// Takes every write permission from the file (in memory: nothing).
   virtual void MakeReadOnly(const std::string&) {}
   /// Another process's platform on the same files; none in memory.
-  virtual std::unique_ptr<Platform> Another() { return nullptr; }
+  virtual std::unique_ptr<Process> Another() { return nullptr; }
 };
 
 class OnTheSystem : public Subject {
@@ -60,17 +66,23 @@ class OnTheSystem : public Subject {
                "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    platform_ = MakePlatform();
+    host_ = MakeHost();
+    platform_ = std::make_unique<Platform>(*host_);
   }
-  std::unique_ptr<Platform> Another() override { return MakePlatform(); }
+  std::unique_ptr<Process> Another() override {
+    auto other = std::make_unique<Process>();
+    other->host = MakeHost();
+    other->platform = std::make_unique<Platform>(*other->host);
+    return other;
+  }
   void MakeReadOnly(const std::string& name) override {
     fs::permissions(root_ / name,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   ~OnTheSystem() override {
-    platform_->CloseAllFiles();
     platform_.reset();
+    host_.reset();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -96,8 +108,8 @@ class OnTheSystem : public Subject {
   }
 
  private:
-  std::unique_ptr<Platform> MakePlatform() {
-    return std::make_unique<SystemPlatformUnderTest>(
+  std::unique_ptr<HostCalls> MakeHost() {
+    return std::make_unique<SystemHostUnderTest>(
         [root = root_.string()](char drive) -> std::optional<std::string> {
           if (drive == 'D') return root;
           if (drive == 'M') return (fs::path(root) / "gone").string();
@@ -106,6 +118,7 @@ class OnTheSystem : public Subject {
   }
 
   fs::path root_;
+  std::unique_ptr<HostCalls> host_;
   std::unique_ptr<Platform> platform_;
 };
 
@@ -113,6 +126,7 @@ class InMemory : public Subject {
  public:
   InMemory() { platform_.AddDirectory("D:"); }
   Platform& platform() override { return platform_; }
+  FakePlatform& fake() { return platform_; }
   void MakeFile(const std::string& name, const std::string& bytes) override {
     platform_.AddFile("D:\\" + name, bytes);
   }
@@ -434,13 +448,13 @@ TEST_P(PlatformContract, TemporaryFilesAreAlwaysNew) {
 TEST_P(PlatformContract, ALockIsHeldAgainstOthersUntilItsHolderEnds) {
   subject_->MakeDirectory("DIR.LCK");
   EXPECT_EQ(platform().LockExclusively("D:\\DIR.LCK"), kAccessDenied);
-  std::unique_ptr<Platform> other = subject_->Another();
+  std::unique_ptr<Process> other = subject_->Another();
   if (other) {
-    ASSERT_EQ(other->LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+    ASSERT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
     EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
     other.reset();
   } else {
-    auto& fake = dynamic_cast<FakePlatform&>(platform());
+    auto& fake = static_cast<InMemory&>(*subject_).fake();
     fake.HoldLockElsewhere("D:\\HELD.LCK");
     EXPECT_EQ(platform().LockExclusively("D:\\HELD.LCK"), kSharingViolation);
   }
@@ -448,7 +462,7 @@ TEST_P(PlatformContract, ALockIsHeldAgainstOthersUntilItsHolderEnds) {
   EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
   platform().CloseAllFiles();  // the lock outlasts the files
   if ((other = subject_->Another())) {
-    EXPECT_EQ(other->LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+    EXPECT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
   }
   EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"KORVIDEN.LCK"});
   EXPECT_EQ(subject_->Contents("KORVIDEN.LCK"), "");
