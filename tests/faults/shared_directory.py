@@ -61,7 +61,9 @@ def environment(bbs):
 
 
 def busy_line(cwd):
-    return "korviden: another run is writing the headers in %s\n" % cwd
+    """The second run's line; the program names the directory as the system
+    resolves it."""
+    return "korviden: another run is writing the headers in %s\n" % os.path.realpath(cwd)
 
 
 def snapshot(cwd):
