@@ -61,9 +61,7 @@ def environment(bbs):
 
 
 def busy_line(cwd):
-    """The second run's line; the program names the directory as the system
-    resolves it."""
-    return "korviden: another run is writing the headers in %s\n" % os.path.realpath(cwd)
+    return "korviden: another run is writing the headers in %s\n" % cwd
 
 
 def snapshot(cwd):
@@ -326,7 +324,8 @@ def main():
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         runs.skip("strace may not trace here (no ptrace)")
-    work = tempfile.mkdtemp(prefix="korviden-shared.")
+    # As the system resolves it: the program's messages name it so.
+    work = os.path.realpath(tempfile.mkdtemp(prefix="korviden-shared."))
     os.chmod(work, 0o755)  # for the runs as another user
     try:
         suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
