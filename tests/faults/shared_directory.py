@@ -38,7 +38,6 @@ import socket
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -84,7 +83,8 @@ class Suite(runs.Tally):
         super().__init__()
         self.korviden = korviden
         self.bbs = bbs
-        self.work = work
+        # As the system resolves it: the program's messages name it so.
+        self.work = os.path.realpath(work)
         self.reference = {}
 
     def directory(self, name):
@@ -318,17 +318,14 @@ class Suite(runs.Tally):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    korviden, sample_bbs = (os.path.realpath(a) for a in sys.argv[1:])
     if shutil.which("strace") is None:
         runs.skip("strace is not installed (Debian package strace)")
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         runs.skip("strace may not trace here (no ptrace)")
-    # As the system resolves it: the program's messages name it so.
-    work = os.path.realpath(tempfile.mkdtemp(prefix="korviden-shared."))
-    os.chmod(work, 0o755)  # for the runs as another user
-    try:
-        suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
+
+    def cases(suite):
+        os.chmod(suite.work, 0o755)  # for the runs as another user
         suite.make_reference()
         held = threading.Thread(target=suite.second_run_case)
         held.start()  # its 3 s hold passes while the other cases run
@@ -337,9 +334,8 @@ def main():
         suite.directory_case()
         suite.unwritable_case()
         held.join()
-        return suite.finish()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+
+    return runs.run_suite(Suite, *sys.argv[1:], "korviden-shared.", cases)
 
 
 if __name__ == "__main__":
