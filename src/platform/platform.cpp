@@ -42,6 +42,7 @@ Platform::Platform(HostCalls& host, size_t writeBufferBytes)
 
 Platform::~Platform() {
   CloseAllFiles();
+  if (lock_) (void)host_.CloseFile(*lock_, FileAction::kReading);
 }
 
 std::optional<std::string> Platform::GetEnvironment(std::string_view name) {
@@ -129,7 +130,7 @@ DosError Platform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
-  return CreateNamed(host, file);
+  return CreateNamed(host, false, file);
 }
 
 // Known as temporary before it is made, so that an ending at any moment
@@ -142,7 +143,7 @@ DosError Platform::CreateTemporary(std::string_view name, FileId* file) {
   const std::string path = names_.PathOf(host);
   temporaries_.push_back(path);
   host_.ShareTemporaryFile(path);
-  if (DosError error = CreateNamed(host, file)) {
+  if (DosError error = CreateNamed(host, true, file)) {
     ForgetTemporary(path);
     return error;
   }
@@ -177,7 +178,7 @@ DosError Platform::PutInPlace(std::string_view temporary, std::string_view name)
   return failure;
 }
 
-DosError Platform::CreateNamed(const HostName& host, FileId* file) {
+DosError Platform::CreateNamed(const HostName& host, bool exclusive, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -187,7 +188,11 @@ DosError Platform::CreateNamed(const HostName& host, FileId* file) {
     }
   }
   SystemFile made = 0;
-  if (DosError error = host_.CreateNew(names_.PathOf(host), &made)) return error;
+  const std::string path = names_.PathOf(host);
+  if (DosError error =
+          exclusive ? host_.CreateExclusive(path, &made) : host_.CreateNew(path, &made)) {
+    return error;
+  }
   // Into the table first, so that an allocation failing after the creation
   // leaves no file open and lost.
   *file = files_.Add(made, true);
@@ -250,7 +255,7 @@ DosError Platform::CreateTemporaryAt(std::string_view path, FileId* file) {
   temporaries_.push_back(made);
   host_.ShareTemporaryFile(made);
   SystemFile opened = 0;
-  if (DosError error = host_.CreateNew(made, &opened)) {
+  if (DosError error = host_.CreateExclusive(made, &opened)) {
     ForgetTemporary(made);
     return error;
   }
@@ -263,6 +268,18 @@ DosError Platform::PutInPlaceAt(std::string_view temporary, std::string_view pat
   const std::string from(temporary);
   if (DosError error = host_.Rename(from, std::string(path))) return error;
   ForgetTemporary(from);
+  return kNoError;
+}
+
+DosError Platform::LockExclusively(std::string_view name) {
+  if (lock_) return kNoError;
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  SystemFile locked = 0;
+  if (DosError error = host_.LockFile(names_.PathOf(host), &locked)) return error;
+  lock_ = locked;
+  names_.NoteCreated(host);
   return kNoError;
 }
 
