@@ -132,7 +132,7 @@ for file in README.md HACKING.md; do
       "su -c 'apt-get build-dep ./'"*) not_run "$block" "root, the package archive and a package build (the Debian gates build the package)" ;;
       'su -c '* | 'sudo '*) not_run "$block" "root and this machine's packages" ;;
       'tar -xzf korviden-'*) not_run "$block" "the static download's test runs it (scripts/static.sh)" ;;
-      'korviden <configfile> [-q]') not_run "$block" "the command line's form" ;;
+      'korviden '*'<configfile> [-q]') not_run "$block" "the command line's form" ;;
       'korviden: '*) not_run "$block" "lines the program writes" ;;
       'bash scripts/'*) not_run "$block" "a script of its own, which CI runs" ;;
       'bash bench/run.sh') not_run "$block" "the benchmarks, for a machine that runs nothing else" ;;
