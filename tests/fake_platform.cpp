@@ -154,6 +154,12 @@ DosError InMemoryFiles::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+DosError InMemoryFiles::OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) {
+  if (DosError error = OpenToRead(path, file)) return error;
+  *size = stored_[path].size();
+  return kNoError;
+}
+
 DosError InMemoryFiles::Remove(const std::string& path) {
   if (DosError fault = FaultOf(deleteFaults_, AsciiUpper(path))) return fault;
   if (directories_.count(path)) return kAccessDenied;

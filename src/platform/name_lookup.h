@@ -88,6 +88,10 @@ class NameCalls {
   /// Opens an existing plain file for reading (errors as an open for
   /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
   virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
+  /// Opens the plain file of exactly this spelling for reading, never
+  /// through a link, and tells its size; kNoSuchEntry when nothing of this
+  /// spelling is there, kAccessDenied for anything but a plain file.
+  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) = 0;
   /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
   virtual DosError Remove(const std::string& path) = 0;
   /// Renames the file `from` to `to` in one step, replacing a file of

@@ -149,6 +149,12 @@ class Platform {
   /// deletes them. On failure the temporary file stays temporary.
   virtual DosError PutInPlace(std::string_view temporary, std::string_view name) = 0;
 
+  /// True when the file `name` holds exactly `bytes`: a plain file (no
+  /// link, no directory) under exactly that spelling, with no other
+  /// spelling of the name beside it, read whole. Anything else, a failure
+  /// to look or to read included, is false. Nothing is changed.
+  virtual bool HoldsExactly(std::string_view name, std::string_view bytes) = 0;
+
   /// Appends bytes to a file opened by CreateReplacing or CreateTemporary.
   /// The platform may buffer them; they reach the disk at the latest when the
   /// file is closed.

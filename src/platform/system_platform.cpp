@@ -142,6 +142,31 @@ DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view
   return failure;
 }
 
+// A look at the directory, one open, one read and one close. When the file
+// differs, the change of names that follows (the new file made) takes this
+// look at the directory.
+bool SystemPlatform::HoldsExactly(std::string_view name, std::string_view bytes) {
+  BeginFileOperation();
+  HostName host;
+  if (names_.Resolve(name, &host) || host.name.empty()) return false;
+  std::vector<std::string> variants;
+  if (CaseVariants(host, NameUse::kOpening, &variants) || !variants.empty()) return false;
+  SystemFile opened = 0;
+  uint64_t size = 0;
+  if (calls_.OpenOwnToRead(names_.PathOf(host), &opened, &size)) return false;
+  const FileId file = files_.Add(opened, false);
+  bool same = size == bytes.size();
+  char block[4096];
+  for (size_t offset = 0; same && offset < bytes.size(); offset += sizeof block) {
+    const size_t length = std::min(sizeof block, bytes.size() - offset);
+    size_t got = 0;
+    same = !files_.ReadAt(file, offset, block, length, &got) && got == length &&
+           bytes.compare(offset, length, std::string_view(block, length)) == 0;
+  }
+  (void)files_.Close(file);
+  return same;
+}
+
 DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);

@@ -70,6 +70,7 @@ class SystemPlatform : public Platform {
   DosError CreateReplacing(std::string_view name, FileId* file) override;
   DosError CreateTemporary(std::string_view name, FileId* file) override;
   DosError PutInPlace(std::string_view temporary, std::string_view name) override;
+  bool HoldsExactly(std::string_view name, std::string_view bytes) override;
   DosError Write(FileId file, std::string_view bytes) override;
   DosError Close(FileId file) override;
   void CloseAllFiles() override;
