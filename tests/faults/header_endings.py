@@ -8,7 +8,8 @@ from 1 to 8 has an old header. Each run is held at a point of its area
 pass by strace, which makes one system call of area 2's header wait 3 s:
 
 - "made": the open that creates 2.HD$, the header in the making, returns
-  late: the file is there, empty, and open;
+  late: the old 2.HDR has just been read and found different from the new
+  one, and 2.HD$ is there, empty, and open;
 - "closed": the rename that puts 2.HD$ in place as 2.HDR starts late: the
   file is whole and closed.
 
