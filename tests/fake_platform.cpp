@@ -154,10 +154,8 @@ DosError InMemoryFiles::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
-DosError InMemoryFiles::OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) {
-  if (DosError error = OpenToRead(path, file)) return error;
-  *size = stored_[path].size();
-  return kNoError;
+DosError InMemoryFiles::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  return OpenToRead(path, file);
 }
 
 DosError InMemoryFiles::Remove(const std::string& path) {

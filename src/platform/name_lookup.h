@@ -88,10 +88,11 @@ class NameCalls {
   /// Opens an existing plain file for reading (errors as an open for
   /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
   virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
-  /// Opens the plain file of exactly this spelling for reading, never
-  /// through a link, and tells its size; kNoSuchEntry when nothing of this
-  /// spelling is there, kAccessDenied for anything but a plain file.
-  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) = 0;
+  /// Opens what is under exactly this spelling for reading, never through
+  /// a link (a link is kAccessDenied), to be read once and closed; kNoSuchEntry
+  /// when nothing of this spelling is there. What is no plain file may open,
+  /// and then gives no plain file's bytes.
+  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file) = 0;
   /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
   virtual DosError Remove(const std::string& path) = 0;
   /// Renames the file `from` to `to` in one step, replacing a file of
@@ -147,6 +148,12 @@ class NameLookup {
 
   /// kFileNotFound when `directory` is there, else kPathNotFound; with `cause`.
   DosError NotFoundIn(const std::string& directory, int cause);
+
+  /// False only when the index of the file's directory, as last looked at,
+  /// holds no entry of its name in any spelling; true when one is there or
+  /// when no index is kept (a system that finds any case, a directory not
+  /// read).
+  bool MayHold(const HostName& file);
 
   /// The platform created `file` under its name.
   void NoteCreated(const HostName& file);

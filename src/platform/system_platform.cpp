@@ -29,10 +29,14 @@ int64_t SystemPlatform::FreeMemory() {
 
 // --- Files -------------------------------------------------------------------
 
+bool SystemPlatform::LookLent(const HostName& file, NameUse use) const {
+  return use == NameUse::kChanging && lookDirectory_ == file.directory &&
+         operation_ - lookOperation_ == 1;
+}
+
 DosError SystemPlatform::CaseVariants(const HostName& file, NameUse use,
                                       std::vector<std::string>* variants) {
-  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
-      operation_ - lookOperation_ == 1) {
+  if (LookLent(file, use)) {
     return names_.CaseVariants(file, variants, NameLookup::Look::kAsLastLookedAt);
   }
   lookOperation_ = operation_;
@@ -142,9 +146,9 @@ DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view
   return failure;
 }
 
-// A look at the directory, one open, one read and one close. When the file
-// differs, the change of names that follows (the new file made) takes this
-// look at the directory.
+// A look at the directory, one open, one read of a byte more than expected
+// and one close. The change of names that follows (the new file made when
+// the file differs, a leftover removed when not) takes this look.
 bool SystemPlatform::HoldsExactly(std::string_view name, std::string_view bytes) {
   BeginFileOperation();
   HostName host;
@@ -152,17 +156,12 @@ bool SystemPlatform::HoldsExactly(std::string_view name, std::string_view bytes)
   std::vector<std::string> variants;
   if (CaseVariants(host, NameUse::kOpening, &variants) || !variants.empty()) return false;
   SystemFile opened = 0;
-  uint64_t size = 0;
-  if (calls_.OpenOwnToRead(names_.PathOf(host), &opened, &size)) return false;
+  if (calls_.OpenOwnToRead(names_.PathOf(host), &opened)) return false;
   const FileId file = files_.Add(opened, false);
-  bool same = size == bytes.size();
-  char block[4096];
-  for (size_t offset = 0; same && offset < bytes.size(); offset += sizeof block) {
-    const size_t length = std::min(sizeof block, bytes.size() - offset);
-    size_t got = 0;
-    same = !files_.ReadAt(file, offset, block, length, &got) && got == length &&
-           bytes.compare(offset, length, std::string_view(block, length)) == 0;
-  }
+  std::string held(bytes.size() + 1, '\0');
+  size_t got = 0;
+  const bool same = !files_.ReadOnce(file, 0, held.data(), held.size(), &got) &&
+                    std::string_view(held.data(), got) == bytes;
   (void)files_.Close(file);
   return same;
 }
@@ -210,7 +209,10 @@ DosError SystemPlatform::Delete(std::string_view name) {
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
-  // can still tell the platform's own changes from anybody else's.
+  // can still tell the platform's own changes from anybody else's. A look
+  // lent by the operation just before that saw no file of the name is
+  // taken at its word.
+  if (LookLent(host, NameUse::kChanging) && !names_.MayHold(host)) return kFileNotFound;
   std::vector<std::string> variants;
   const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
   Removal removal;

@@ -23,7 +23,8 @@
 // removes the other spellings of that name. A change of names right after another file operation in
 // the same directory takes that operation's look at the directory: only a
 // few instructions of the program ran between them, and another program's
-// change in that moment could as well have come just after the look. A look
+// change in that moment could as well have come just after the look; a
+// delete of a name that look saw no file of has nothing to remove. A look
 // serves only the operation right after it, so that every other operation
 // looks afresh; an open always does, to see files that have just arrived.
 #pragma once
@@ -123,6 +124,8 @@ class SystemPlatform : public Platform {
   TextDevice& Device();
   enum class NameUse { kOpening, kChanging };
   void BeginFileOperation() { ++operation_; }
+  /// True when a change of `file` may take the look of the operation just before.
+  bool LookLent(const HostName& file, NameUse use) const;
   DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
   /// What the removals of a name's spellings met.
   struct Removal {

@@ -156,22 +156,16 @@ DosError PosixNameCalls::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
-// Only read, never kept open: a plain file's reads do not block, so the
-// descriptor stays as opened.
-DosError PosixNameCalls::OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) {
+// Read once and closed, so no look at what it is: a directory fails that
+// read, and a FIFO or a terminal, opened without blocking, gives no bytes.
+DosError PosixNameCalls::OpenOwnToRead(const std::string& path, SystemFile* file) {
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = open(path.c_str(), kFlags);
   if (fd < 0) {
     if (errno == ENOENT) return Absent();
     return errno == ELOOP ? kAccessDenied : PosixError(errno, FileAction::kOpeningToRead);
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return kAccessDenied;
-  }
   *file = fd;
-  *size = static_cast<uint64_t>(status.st_size);
   return kNoError;
 }
 

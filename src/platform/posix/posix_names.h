@@ -37,7 +37,7 @@ class PosixNameCalls : public NameCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
-  DosError OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;

@@ -186,7 +186,7 @@ DosError Win32NameCalls::OpenToRead(const std::string& path, SystemFile* file) {
 }
 
 // A link (a reparse point) is opened itself, and refused.
-DosError Win32NameCalls::OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) {
+DosError Win32NameCalls::OpenOwnToRead(const std::string& path, SystemFile* file) {
   const std::wstring wide = SystemPath(path);
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -203,7 +203,6 @@ DosError Win32NameCalls::OpenOwnToRead(const std::string& path, SystemFile* file
     return kAccessDenied;
   }
   *file = reinterpret_cast<SystemFile>(handle);
-  *size = (uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   return kNoError;
 }
 

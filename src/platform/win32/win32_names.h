@@ -42,7 +42,7 @@ class Win32NameCalls : public NameCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
-  DosError OpenOwnToRead(const std::string& path, SystemFile* file, uint64_t* size) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
   /// MoveFileEx replacing the file of the name (a case variant of it is
   /// the same file, whose spelling the system may keep: wine does).
