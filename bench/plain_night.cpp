@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   const std::string_view mode = argc >= 3 ? argv[1] : "";
   const bool planting = argc == 3 && mode == "plant";
   if (!planting && (argc != 4 || (mode != "changed" && mode != "unchanged" && mode != "scan"))) {
-    std::fprintf(stderr, "usage: plain_night changed|unchanged|scan N DATABASE\n"
-                         "       plain_night plant N\n");
+    std::fprintf(stderr,
+                 "usage: plain_night changed|unchanged|scan N DATABASE\n"
+                 "       plain_night plant N\n");
     return 2;
   }
   const long areas = std::strtol(argv[2], nullptr, 10);
