@@ -1,6 +1,7 @@
 #include "platform/system_platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/file_errors.h"
@@ -158,10 +159,13 @@ bool SystemPlatform::HoldsExactly(std::string_view name, std::string_view bytes)
   SystemFile opened = 0;
   if (calls_.OpenOwnToRead(names_.PathOf(host), &opened)) return false;
   const FileId file = files_.Add(opened, false);
-  std::string held(bytes.size() + 1, '\0');
+  // A header's bytes fit on the stack; anything larger is read into the heap.
+  std::array<char, 4096> small;
+  std::string large(bytes.size() < small.size() ? 0 : bytes.size() + 1, '\0');
+  char* const held = large.empty() ? small.data() : large.data();
   size_t got = 0;
-  const bool same = !files_.ReadOnce(file, 0, held.data(), held.size(), &got) &&
-                    std::string_view(held.data(), got) == bytes;
+  const bool same = !files_.ReadOnce(file, 0, held, bytes.size() + 1, &got) &&
+                    std::string_view(held, got) == bytes;
   (void)files_.Close(file);
   return same;
 }
