@@ -298,7 +298,7 @@ TEST_F(HeaderTest, AFileHoldingTheHeaderIsKeptAndOneThatCannotBeReadIsWritten) {
     std::function<void(FakePlatform&)> setUp;
     std::vector<std::string> log;
   } const cases[] = {
-      {"the same bytes", [](FakePlatform&) {}, {"delete 12.HD$"}},
+      {"the same bytes", [](FakePlatform&) {}, {}},
       {"the same, with a leftover",
        [](FakePlatform& p) { p.AddFile("12.HD$", "part"); },
        {"delete 12.HD$"}},
