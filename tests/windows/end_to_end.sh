@@ -23,6 +23,7 @@ sample_bbs=$(realpath "$5")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-windows.XXXXXX")
 . "$root/tests/tally.sh"
+. "$root/tests/known_output.sh"
 
 # The Windows name of a Linux folder: wine's drive Z: is the root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -98,8 +99,8 @@ touch "$demo/4.HDR" "$demo/7.hdr"  # old headers of an excluded and an empty are
 
 run_both demo "$demo" pellmore -q
 expect "demo: exit status 0" 0 "$(cat "$work/demo/windows.status")"
-headers=$(cd "$work/demo/windows" && ls -- *.HDR *.hdr 2>/dev/null | tr '\n' ' ')
-expect "demo: the headers written" "1.HDR 2.HDR 3.HDR 5.HDR 6.HDR 8.HDR " "$headers"
+check "demo: the headers written are the known ones" \
+  same_headers "$root/samples/pellmore-headers" "$work/demo/windows"
 
 # What a run killed outright left of headers in the making goes, whether
 # or not the area gets a header now; a file of another naming stays. The
