@@ -234,8 +234,9 @@ result() {  # WHAT FIGURE VERDICT
 # Both nights of one fixture. The unchanged night first, on the headers a
 # quiet run has just written; then the changed night, each of its runs
 # after plain_night plant has made every old header differ by one byte.
-nights() {  # FIXTURE AREAS RECORDS UNCHANGED-LIMIT CHANGED-LIMIT ROUNDS RUNS WARMUP
+nights() {  # FIXTURE AREAS RECORDS UNCHANGED-LIMIT CHANGED-LIMIT CHANGED-ROUNDS -RUNS -WARMUP
   local fixture=$1 areas=$2 records=$3 unchanged_limit=$4 changed_limit=$5
+  local changed_rounds=$6 changed_runs=$7 changed_warmup=$8
   local dir=$work/$1 database=BBS/FILEDB/ALLFILES.DAT medians inode kept label
   label="$(grouped "$records") records, $(grouped "$areas") areas"
   check_headers "$dir" "$areas"
@@ -265,7 +266,7 @@ nights() {  # FIXTURE AREAS RECORDS UNCHANGED-LIMIT CHANGED-LIMIT ROUNDS RUNS WA
 
   echo
   echo "== $label: the changed night (every old header different)"
-  medians=$(compare "$6" "$7" "$8" "$fixture-changed" "$dir" "$(q "$plain") plant $areas" \
+  medians=$(compare "$changed_rounds" "$changed_runs" "$changed_warmup" "$fixture-changed" "$dir" "$(q "$plain") plant $areas" \
     korviden "$(q "$korviden") PELLMORE -q" \
     plain "$(q "$plain") changed $areas $database")
   local k_new p_new
