@@ -16,6 +16,12 @@ need_gtest() {
     exit 1
   fi
 }
+need_file() {  # need_file PATH PACKAGE
+  if [ ! -e "$1" ]; then
+    echo "error: $1 is missing; install it with: sudo apt-get install $2" >&2
+    exit 1
+  fi
+}
 want() {  # want COMMAND PACKAGE WHAT: notes the tests that are skipped without it
   if ! command -v "$1" >/dev/null 2>&1; then
     echo "note: '$1' is missing, so $3 is skipped; install it with: sudo apt-get install $2" >&2

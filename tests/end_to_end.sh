@@ -144,6 +144,10 @@ version=$(sed -n 's/^project(korviden VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeL
 {
   sed -n '3,6p' <<<"$usage"  # after the title line and the empty line
   echo
+  echo "Options before <configfile>:"
+  echo "--json=FILE  Also write the areas' figures as JSON to FILE."
+  echo "--html=FILE  Also write the areas as a web page to FILE."
+  echo
   echo "See korviden(1) for the configuration file and the messages."
 } | sed 's/$/\r/' >"$work/help.expected"
 for word in --help --version; do

@@ -132,6 +132,20 @@ else
   fail "kept: the header under another spelling is written anew"
 fi
 
+# The outputs beside the headers, named from the raw command line: the same
+# files as the Linux build's, a name beyond code page 437 included, and the
+# same refusals.
+run_both outputs "$demo" --json=areas.json --html=Übersicht-€.html pellmore -q
+expect "outputs: exit status 0" 0 "$(cat "$work/outputs/windows.status")"
+expect "outputs: the demo's known JSON" same \
+  "$(cmp -s "$root/samples/pellmore-outputs/areas.json" "$work/outputs/windows/areas.json" && echo same)"
+expect "outputs: the demo's known page" same \
+  "$(cmp -s "$root/samples/pellmore-outputs/areas.html" "$work/outputs/windows/Übersicht-€.html" && echo same)"
+run_both unknown_option "$demo" --jsn=areas.json pellmore -q
+run_both header_as_output "$demo" --json=2.hdr pellmore -q
+run_both output_nowhere "$demo" --html=missing/areas.html pellmore -q
+expect "output_nowhere: exit status 1" 1 "$(cat "$work/output_nowhere/windows.status")"
+
 # ---- other command lines and faults
 
 run_both usage "$demo"
