@@ -282,7 +282,7 @@ TEST_F(HeaderTest, StepRunsBetweenLinesWhileTheHeaderIsMadeUnderItsTemporaryName
                             }),
             kNoError);
   std::vector<size_t> expected;
-  for (size_t line = 1; line < 16; ++line) expected.push_back(line * 81);
+  for (size_t line = 1; line <= 16; ++line) expected.push_back(line * 81);  // the last: whole
   EXPECT_EQ(sizesAtStep, expected);
   EXPECT_EQ(platform.FileNames(), std::vector<std::string>{"12.HDR"});
   EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()));
@@ -331,22 +331,25 @@ TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {
     std::function<void(FakePlatform&)> fault;
     int throwAtStep;  // 0: the step never throws
     DosError error;
-    int steps;  // how many steps ran
+    int steps;           // how many steps ran
+    const char* failed;  // the file the error concerns
   } const cases[] = {
       {"create fails", [](FakePlatform& p) { p.FailOpen("12.HD$", kAccessDenied); }, 0,
-       kAccessDenied, 0},
+       kAccessDenied, 0, "12.HD$"},
       {"write fails", [](FakePlatform& p) { p.FailWriteBeyond("12.HD$", 200, kDiskFull); }, 0,
-       kDiskFull, 2},
+       kDiskFull, 2, "12.HD$"},
       {"write and close fail: the write's error counts",
        [](FakePlatform& p) {
          p.FailWriteBeyond("12.HD$", 200, kDiskFull);
          p.FailClose("12.HD$", kDeviceIoError);
        },
-       0, kDiskFull, 2},
-      {"close fails", [](FakePlatform& p) { p.FailClose("12.HD$", kDiskFull); }, 0, kDiskFull, 15},
+       0, kDiskFull, 2, "12.HD$"},
+      {"close fails", [](FakePlatform& p) { p.FailClose("12.HD$", kDiskFull); }, 0, kDiskFull, 15,
+       "12.HD$"},
       {"put in place fails", [](FakePlatform& p) { p.FailPutInPlace("12.HDR", kSharingViolation); },
-       0, kSharingViolation, 15},
-      {"the step ends the run", [](FakePlatform&) {}, 3, kNoError, 3},
+       0, kSharingViolation, 16, "12.HDR"},
+      {"the step ends the run", [](FakePlatform&) {}, 3, kNoError, 3, ""},
+      {"the step after the last line ends the run", [](FakePlatform&) {}, 16, kNoError, 16, ""},
   };
   const std::string old = "old header\r\n";
   for (const Case& c : cases) {
@@ -361,7 +364,9 @@ TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {
     if (c.throwAtStep > 0) {
       EXPECT_THROW(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), Ended);
     } else {
-      EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), c.error);
+      std::string failed;
+      EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step, &failed), c.error);
+      EXPECT_EQ(failed, c.failed);
     }
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(fresh.FileNames(), std::vector<std::string>{"12.HDR"});

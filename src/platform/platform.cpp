@@ -44,6 +44,7 @@ Platform::Platform(HostCalls& host, size_t writeBufferBytes)
 
 Platform::~Platform() {
   CloseAllFiles();
+  if (lock_) (void)host_.CloseFile(*lock_, FileAction::kReading);
 }
 
 std::optional<std::string> Platform::GetEnvironment(std::string_view name) {
@@ -135,7 +136,7 @@ DosError Platform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
-  return CreateNamed(host, file);
+  return CreateNamed(host, false, file);
 }
 
 // Known as temporary before it is made, so that an ending at any moment
@@ -148,7 +149,7 @@ DosError Platform::CreateTemporary(std::string_view name, FileId* file) {
   const std::string path = names_.PathOf(host);
   temporaries_.push_back(path);
   host_.ShareTemporaryFile(path);
-  if (DosError error = CreateNamed(host, file)) {
+  if (DosError error = CreateNamed(host, true, file)) {
     ForgetTemporary(path);
     return error;
   }
@@ -206,7 +207,7 @@ bool Platform::HoldsExactly(std::string_view name, std::string_view bytes) {
   return same;
 }
 
-DosError Platform::CreateNamed(const HostName& host, FileId* file) {
+DosError Platform::CreateNamed(const HostName& host, bool exclusive, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -216,7 +217,11 @@ DosError Platform::CreateNamed(const HostName& host, FileId* file) {
     }
   }
   SystemFile made = 0;
-  if (DosError error = host_.CreateNew(names_.PathOf(host), &made)) return error;
+  const std::string path = names_.PathOf(host);
+  if (DosError error =
+          exclusive ? host_.CreateExclusive(path, &made) : host_.CreateNew(path, &made)) {
+    return error;
+  }
   // Into the table first, so that an allocation failing after the creation
   // leaves no file open and lost.
   *file = files_.Add(made, true);
@@ -282,7 +287,7 @@ DosError Platform::CreateTemporaryAt(std::string_view path, FileId* file) {
   temporaries_.push_back(made);
   host_.ShareTemporaryFile(made);
   SystemFile opened = 0;
-  if (DosError error = host_.CreateNew(made, &opened)) {
+  if (DosError error = host_.CreateExclusive(made, &opened)) {
     ForgetTemporary(made);
     return error;
   }
@@ -295,6 +300,18 @@ DosError Platform::PutInPlaceAt(std::string_view temporary, std::string_view pat
   const std::string from(temporary);
   if (DosError error = host_.Rename(from, std::string(path))) return error;
   ForgetTemporary(from);
+  return kNoError;
+}
+
+DosError Platform::LockExclusively(std::string_view name) {
+  if (lock_) return kNoError;
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  SystemFile locked = 0;
+  if (DosError error = host_.LockFile(names_.PathOf(host), &locked)) return error;
+  lock_ = locked;
+  names_.NoteCreated(host);
   return kNoError;
 }
 

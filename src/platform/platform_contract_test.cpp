@@ -31,6 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A platform on a host of its own, as another process has it.
+struct Process {
+  std::unique_ptr<HostCalls> host;
+  std::unique_ptr<Platform> platform;
+};
+
 // A platform with drive D: to put files on, and drive M: mapped to a
 // directory that is not there where the platform can know of one.
 class Subject {
@@ -46,6 +52,10 @@ class Subject {
   virtual std::string Contents(const std::string& name) = 0;
   /// The system path of `name` on D:, as a sysop would give it.
   virtual std::string PathOf(const std::string& name) = 0;
+  /// Takes every write permission from the file (in memory: nothing).
+  virtual void MakeReadOnly(const std::string&) {}
+  /// Another process's platform on the same files; none in memory.
+  virtual std::unique_ptr<Process> Another() { return nullptr; }
 };
 
 class OnTheSystem : public Subject {
@@ -58,13 +68,19 @@ class OnTheSystem : public Subject {
                "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    host_ = std::make_unique<SystemHostUnderTest>(
-        [root = root_.string()](char drive) -> std::optional<std::string> {
-          if (drive == 'D') return root;
-          if (drive == 'M') return (fs::path(root) / "gone").string();
-          return std::nullopt;
-        });
+    host_ = MakeHost();
     platform_ = std::make_unique<Platform>(*host_);
+  }
+  std::unique_ptr<Process> Another() override {
+    auto other = std::make_unique<Process>();
+    other->host = MakeHost();
+    other->platform = std::make_unique<Platform>(*other->host);
+    return other;
+  }
+  void MakeReadOnly(const std::string& name) override {
+    fs::permissions(root_ / name,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   }
   ~OnTheSystem() override {
     platform_.reset();
@@ -95,8 +111,17 @@ class OnTheSystem : public Subject {
   }
 
  private:
+  std::unique_ptr<HostCalls> MakeHost() {
+    return std::make_unique<SystemHostUnderTest>(
+        [root = root_.string()](char drive) -> std::optional<std::string> {
+          if (drive == 'D') return root;
+          if (drive == 'M') return (fs::path(root) / "gone").string();
+          return std::nullopt;
+        });
+  }
+
   fs::path root_;
-  std::unique_ptr<SystemHostUnderTest> host_;
+  std::unique_ptr<HostCalls> host_;
   std::unique_ptr<Platform> platform_;
 };
 
@@ -104,6 +129,7 @@ class InMemory : public Subject {
  public:
   InMemory() { platform_.AddDirectory("D:"); }
   Platform& platform() override { return platform_; }
+  FakePlatform& fake() { return platform_; }
   void MakeFile(const std::string& name, const std::string& bytes) override {
     platform_.AddFile("D:\\" + name, bytes);
   }
@@ -436,6 +462,54 @@ TEST_P(PlatformContract, HoldsExactlyOnlyTheSameBytesUnderTheSameName) {
     EXPECT_EQ(subject_->Listing(),
               (std::vector<std::string>{"1.HDR", "2.HDR", "3.HDR", "3.hdr", "4.hdr"}));
   }
+}
+
+// A temporary file is always a new one: a leftover of its name, read-only
+// too, is removed first and never written into; a directory of its name is
+// an error, and stays.
+TEST_P(PlatformContract, TemporaryFilesAreAlwaysNew) {
+  subject_->MakeFile("2.HD$", "left over, longer than the new file");
+  subject_->MakeFile("3.hd$", "left over");
+  subject_->MakeDirectory("4.HD$");
+  subject_->MakeReadOnly("3.hd$");
+  for (const char* name : {"D:\\2.HD$", "D:\\3.HD$"}) {
+    FileId file = 0;
+    ASSERT_EQ(platform().CreateTemporary(name, &file), kNoError) << name;
+    EXPECT_EQ(platform().Write(file, "new"), kNoError);
+    EXPECT_EQ(platform().Close(file), kNoError);
+  }
+  FileId file = 0;
+  EXPECT_EQ(platform().CreateTemporary("D:\\4.HD$", &file), kAccessDenied);
+  EXPECT_EQ(subject_->Contents("2.HD$"), "new");
+  EXPECT_EQ(subject_->Contents("3.HD$"), "new");
+  platform().CloseAllFiles();
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{});
+}
+
+// A lock is held against every other process until its holder ends; taking
+// it again is no error. The in-memory platform has no other process: it is
+// told that one holds the lock.
+TEST_P(PlatformContract, ALockIsHeldAgainstOthersUntilItsHolderEnds) {
+  subject_->MakeDirectory("DIR.LCK");
+  EXPECT_EQ(platform().LockExclusively("D:\\DIR.LCK"), kAccessDenied);
+  std::unique_ptr<Process> other = subject_->Another();
+  if (other) {
+    ASSERT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+    EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+    other.reset();
+  } else {
+    auto& fake = static_cast<InMemory&>(*subject_).fake();
+    fake.HoldLockElsewhere("D:\\HELD.LCK");
+    EXPECT_EQ(platform().LockExclusively("D:\\HELD.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  platform().CloseAllFiles();  // the lock outlasts the files
+  if ((other = subject_->Another())) {
+    EXPECT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"KORVIDEN.LCK"});
+  EXPECT_EQ(subject_->Contents("KORVIDEN.LCK"), "");
 }
 
 // Where a name lies, for messages. A drive mapped to a directory that is

@@ -200,13 +200,15 @@ std::string Fingerprint(std::string_view bytes) {
 }
 
 /// Every other regular file of the tree with its fingerprint, so that a file
-/// written or changed anywhere but in a header shows.
+/// written or changed anywhere but in a header shows. The lock file a run
+/// leaves beside the headers, empty, is no change.
 Files OtherFiles(const fs::path& root) {
   Files files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (entry.symlink_status().type() != fs::file_type::regular) continue;
     const fs::path relative = entry.path().lexically_relative(root);
     if (relative.parent_path().empty() && IsHeaderName(relative.string())) continue;
+    if (relative == "KORVIDEN.LCK" && entry.file_size() == 0) continue;
     files[relative.string()] = Fingerprint(ReadBytes(entry.path()));
   }
   return files;
@@ -452,22 +454,29 @@ TEST_F(FaultTest, SoundBbsCompletes) {
 
 // --- Header files that cannot be written ---------------------------------
 
-// The first header cannot be created: access refused (75) on 1.HDR, and
-// nothing at all is written.
+// A directory that takes no new file: the lock file cannot be made, access
+// refused (75) on it, before the scan; with the lock file there from an
+// earlier run, the first header cannot be created, access refused on 1.HDR.
+// Nothing at all is written.
 TEST_F(FaultTest, CurrentDirectoryThatTakesNoNewFile) {
-  const fs::path root = Install(BaseBbs());
-  const Files others = OtherFiles(root);
-  if (!RefuseNewFiles(root)) {
+  for (const bool lockFileThere : {false, true}) {
+    SCOPED_TRACE(lockFileThere ? "the lock file there" : "no lock file");
+    const fs::path root = Install(BaseBbs());
+    if (lockFileThere) WriteBytes(root / "KORVIDEN.LCK", "");
+    const Files others = OtherFiles(root);
+    if (!RefuseNewFiles(root)) {
+      AcceptNewFiles(root);
+      GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
+                   << " here";
+    }
+    FastPosixPlatform platform(root);
+    const Outcome outcome = RunIn(root, platform);
     AcceptNewFiles(root);
-    GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
-                 << " here";
+    EXPECT_EQ(outcome, lockFileThere ? AccessError("1.HDR", 75)
+                                     : AccessError("KORVIDEN.LCK", 75, /*afterQuietText=*/false));
+    EXPECT_EQ(HeaderFiles(root), Files{});
+    EXPECT_EQ(OtherFiles(root), others);
   }
-  FastPosixPlatform platform(root);
-  const Outcome outcome = RunIn(root, platform);
-  AcceptNewFiles(root);
-  EXPECT_EQ(outcome, AccessError("1.HDR", 75));
-  EXPECT_EQ(HeaderFiles(root), Files{});
-  EXPECT_EQ(OtherFiles(root), others);
 }
 
 // A file-size limit of 1000 bytes lets the short 1.HDR through and stops
@@ -615,6 +624,7 @@ TEST_F(FaultTest, OldHeaderNotTheSameIsWrittenWhole) {
 TEST_F(FaultTest, LinkUnderHeaderNameThatCannotBeDeleted) {
   const fs::path root = Install(BaseBbs());
   fs::create_symlink(kMakeWild, root / "1.HDR");
+  WriteBytes(root / "KORVIDEN.LCK", "");  // from an earlier run
   const Files others = OtherFiles(root);
   if (!RefuseNewFiles(root)) {
     AcceptNewFiles(root);

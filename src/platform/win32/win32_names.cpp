@@ -298,4 +298,37 @@ DosError Win32Host::CreateNew(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+DosError Win32Host::CreateExclusive(const std::string& path, SystemFile* file) {
+  const std::wstring wide = SystemPath(path);
+  if (!DeleteFileW(wide.c_str()) && GetLastError() == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      DeleteFileW(wide.c_str());
+    }
+  }
+  return CreateNew(path, file);
+}
+
+DosError Win32Host::LockFile(const std::string& path, SystemFile* file) {
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Error(GetLastError(), FileAction::kWriting);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kAccessDenied;
+  }
+  OVERLAPPED start{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
+               ? DosError(kSharingViolation.number(), static_cast<int>(error))
+               : Win32Error(error, FileAction::kWriting);
+  }
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
+}
+
 }  // namespace korviden
