@@ -552,8 +552,10 @@ Stamp StampOf(const fs::path& path) {
 // in the making beside one of them goes.
 TEST_F(FaultTest, HeadersFoundAsTheyWouldBeWrittenAreKept) {
   const fs::path root = Install(BaseBbs());
-  FastPosixPlatform first(root);
-  ASSERT_EQ(RunIn(root, first), Completed());
+  {
+    FastPosixPlatform first(root);  // gone before the second run, with its lock
+    ASSERT_EQ(RunIn(root, first), Completed());
+  }
   const Files headers = HeaderFiles(root);
   ASSERT_EQ(headers.size(), 3u);
   std::map<std::string, Stamp> stamps;
