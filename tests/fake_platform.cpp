@@ -173,6 +173,10 @@ DosError InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+DosError InMemoryHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  return OpenToRead(path, file);
+}
+
 // Called by the cleanup of an ending for want of memory too, which the
 // real systems do without allocating: the log may lack the entry then.
 DosError InMemoryHost::Remove(const std::string& path) {

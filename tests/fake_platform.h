@@ -131,6 +131,7 @@ class InMemoryHost : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;
   /// Held apart from another process's only: see HoldLockElsewhere. Its

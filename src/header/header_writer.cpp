@@ -354,6 +354,14 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   const std::string temporaryName = TemporaryHeaderName(headerFileName);
+  // A header the file already holds is left as it is, so that its time is
+  // the time it last changed and no rename makes the disk write it again;
+  // a leftover of a header in the making goes. A leftover that will not go
+  // is met by the whole write, as it always was.
+  if (platform.HoldsExactly(headerFileName, std::string_view(bytes.data(), size))) {
+    const DosError leftover = platform.Delete(temporaryName);
+    if (leftover == kNoError || leftover == kFileNotFound) return kNoError;
+  }
   if (failedName != nullptr) *failedName = temporaryName;
   FileId file = 0;
   if (DosError error = platform.CreateTemporary(temporaryName, &file); error != kNoError) {

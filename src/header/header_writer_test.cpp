@@ -288,6 +288,40 @@ TEST_F(HeaderTest, StepRunsBetweenLinesWhileTheHeaderIsMadeUnderItsTemporaryName
   EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()));
 }
 
+// A file that holds the header as it would be written stays as it is, with
+// a leftover of a header in the making removed; an old file that cannot be
+// opened or read whole counts as different and gets the whole write.
+TEST_F(HeaderTest, AFileHoldingTheHeaderIsKeptAndOneThatCannotBeReadIsWritten) {
+  const std::string header = FileOf(Lines());
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> setUp;
+    std::vector<std::string> log;
+  } const cases[] = {
+      {"the same bytes", [](FakePlatform&) {}, {}},
+      {"the same, with a leftover",
+       [](FakePlatform& p) { p.AddFile("12.HD$", "part"); },
+       {"delete 12.HD$"}},
+      {"the old file cannot be opened",
+       [](FakePlatform& p) { p.FailOpen("12.HDR", kSharingViolation); },
+       {"create 12.HD$", "put 12.HD$ 12.HDR"}},
+      {"a read of the old file fails",
+       [](FakePlatform& p) { p.FailReadAt("12.HDR", 1000, kDeviceIoError); },
+       {"create 12.HD$", "put 12.HD$ 12.HDR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fresh;
+    fresh.AddFile("12.HDR", header);
+    c.setUp(fresh);
+    EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, [] {}), kNoError);
+    EXPECT_EQ(fresh.Log(), c.log);
+    EXPECT_EQ(fresh.FileNames(), std::vector<std::string>{"12.HDR"});
+    EXPECT_EQ(fresh.FileBytes("12.HDR"), header);
+    EXPECT_EQ(fresh.OpenFileCount(), 0u);
+  }
+}
+
 // Whatever ends the writing before the header is in place, the old header
 // stays as it was and nothing else is left: no temporary file, no file open.
 TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {

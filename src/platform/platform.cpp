@@ -13,7 +13,8 @@
 // A change of names right after another file operation in the same
 // directory takes that operation's look at the directory: only a few
 // instructions of the program ran between them, and another program's
-// change in that moment could as well have come just after the look. A look
+// change in that moment could as well have come just after the look (so a
+// delete of a name that look saw no file of has nothing to remove). A look
 // serves only the operation right after it, so that every other operation
 // looks afresh; an open always does, to see files that have just arrived.
 //
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/file_errors.h"
@@ -66,10 +68,14 @@ int Platform::DirectoryLooks() const {
 
 // --- Files -------------------------------------------------------------------
 
+bool Platform::LookLent(const HostName& file, NameUse use) const {
+  return use == NameUse::kChanging && lookDirectory_ == file.directory &&
+         operation_ - lookOperation_ == 1;
+}
+
 DosError Platform::CaseVariants(const HostName& file, NameUse use,
                                 std::vector<std::string>* variants) {
-  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
-      operation_ - lookOperation_ == 1) {
+  if (LookLent(file, use)) {
     return names_.CaseVariants(file, variants, NameLookup::Look::kAsLastLookedAt);
   }
   lookOperation_ = operation_;
@@ -178,6 +184,29 @@ DosError Platform::PutInPlace(std::string_view temporary, std::string_view name)
   return failure;
 }
 
+// A look at the directory, one open, one read of a byte more than expected
+// and one close. The change of names that follows (the new file made when
+// the file differs, a leftover removed when not) takes this look.
+bool Platform::HoldsExactly(std::string_view name, std::string_view bytes) {
+  BeginFileOperation();
+  HostName host;
+  if (names_.Resolve(name, &host) || host.name.empty()) return false;
+  std::vector<std::string> variants;
+  if (CaseVariants(host, NameUse::kOpening, &variants) || !variants.empty()) return false;
+  SystemFile opened = 0;
+  if (host_.OpenOwnToRead(names_.PathOf(host), &opened)) return false;
+  const FileId file = files_.Add(opened, false);
+  // A header's bytes fit on the stack; anything larger is read into the heap.
+  std::array<char, 4096> small;
+  std::string large(bytes.size() < small.size() ? 0 : bytes.size() + 1, '\0');
+  char* const held = large.empty() ? small.data() : large.data();
+  size_t got = 0;
+  const bool same = !files_.ReadOnce(file, 0, held, bytes.size() + 1, &got) &&
+                    std::string_view(held, got) == bytes;
+  (void)files_.Close(file);
+  return same;
+}
+
 DosError Platform::CreateNamed(const HostName& host, bool exclusive, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
@@ -225,7 +254,10 @@ DosError Platform::Delete(std::string_view name) {
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
-  // can still tell the platform's own changes from anybody else's.
+  // can still tell the platform's own changes from anybody else's. A look
+  // lent by the operation just before that saw no file of the name is
+  // taken at its word.
+  if (LookLent(host, NameUse::kChanging) && !names_.MayHold(host)) return kFileNotFound;
   std::vector<std::string> variants;
   const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
   Removal removal;

@@ -191,6 +191,11 @@ class HostCalls {
   /// Opens an existing plain file for reading (errors as an open for
   /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
   virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
+  /// Opens what is under exactly this spelling for reading, never through
+  /// a link (a link is kAccessDenied), to be read once and closed;
+  /// kNoSuchEntry when nothing of this spelling is there. What is no plain
+  /// file may open, and then gives no plain file's bytes.
+  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file) = 0;
   /// Makes a new, empty file under exactly this spelling, in place of a
   /// file of that spelling, never writing through a link or into another
   /// file's bytes.
@@ -320,6 +325,12 @@ class Platform {
   /// deletes them. On failure the temporary file stays temporary.
   DosError PutInPlace(std::string_view temporary, std::string_view name);
 
+  /// True when the file `name` holds exactly `bytes`: a plain file (no
+  /// link, no directory) under exactly that spelling, with no other
+  /// spelling of the name beside it, read whole. Anything else, a failure
+  /// to look or to read included, is false. Nothing is changed.
+  bool HoldsExactly(std::string_view name, std::string_view bytes);
+
   /// Appends bytes to a file opened by CreateReplacing or CreateTemporary.
   /// The platform may buffer them; they reach the disk at the latest when the
   /// file is closed.
@@ -445,6 +456,8 @@ class Platform {
 
   void OpenDevice();
   void BeginFileOperation() { ++operation_; }
+  /// True when a change of `file` may take the look of the operation just before.
+  bool LookLent(const HostName& file, NameUse use) const;
   DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
   DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
   /// Makes the file `host` after removing the other spellings of its name;

@@ -424,6 +424,46 @@ TEST_P(PlatformContract, TemporaryFilesArePutInPlaceOrRemoved) {
   EXPECT_EQ(subject_->Contents("13.HDR"), "old 13");
 }
 
+// Only a file of exactly the name, with no other spelling beside it, that
+// holds exactly the bytes asked about, holds them; nothing is changed.
+TEST_P(PlatformContract, HoldsExactlyOnlyTheSameBytesUnderTheSameName) {
+  const std::string large(5000, 'x');  // beyond what is read on the stack
+  subject_->MakeFile("1.HDR", "header");
+  subject_->MakeFile("2.HDR", large);
+  // Two spellings of a name are two files only on POSIX; the in-memory
+  // set-up takes the second for the first.
+  const bool twoSpellings = kOnPosix && !GetParam().inMemory;
+  subject_->MakeFile("3.HDR", "header");
+  if (twoSpellings) subject_->MakeFile("3.hdr", "header");
+  subject_->MakeFile("4.hdr", "header");
+  subject_->MakeDirectory("5.HDR");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool holds;
+  } const cases[] = {
+      {"D:\\1.HDR", "header", true},
+      {"D:\\1.HDR", "headeR", false},
+      {"D:\\1.HDR", "heade", false},
+      {"D:\\1.HDR", "header\r\n", false},
+      {"D:\\1.HDR", "", false},
+      {"D:\\2.HDR", large, true},
+      {"D:\\2.HDR", large + "x", false},
+      {"D:\\3.HDR", "header", !twoSpellings},  // another spelling beside it
+      {"D:\\4.HDR", "header", false},          // only another spelling
+      {"D:\\5.HDR", "", false},
+      {"D:\\6.HDR", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform().HoldsExactly(c.name, c.bytes), c.holds)
+        << c.name << " " << c.bytes.substr(0, 10);
+  }
+  if (twoSpellings) {
+    EXPECT_EQ(subject_->Listing(),
+              (std::vector<std::string>{"1.HDR", "2.HDR", "3.HDR", "3.hdr", "4.hdr"}));
+  }
+}
+
 // A temporary file is always a new one: a leftover of its name, read-only
 // too, is removed first and never written into; a directory of its name is
 // an error, and stays.

@@ -9,7 +9,8 @@ pass by strace, which makes one system call of one area's header wait 3 s
 (area 2's, or area 8's, the last header the run writes):
 
 - "made": the open that creates n.HD$, the header in the making, returns
-  late: the file is there, empty, and open;
+  late: the old n.HDR has just been read and found different from the new
+  one, and n.HD$ is there, empty, and open;
 - "closed": the rename that puts n.HD$ in place as n.HDR starts late: the
   file is whole and closed.
 

@@ -137,6 +137,24 @@ expect "leftovers: exit status 0" 0 "$(cat "$work/leftovers/windows.status")"
 left=$(cd "$work/leftovers/windows" && ls -- *.HD\$ *.hd\$ 2>/dev/null | tr '\n' ' ')
 expect "leftovers: only another naming's file stays" "X.HD\$ " "$left"
 
+# A second run finds the headers as it would write them and keeps each file
+# as it is, but for one kept under another spelling, which is written anew.
+kept=$work/kept
+cp -r "$work/demo/windows" "$kept"
+mv "$kept/1.HDR" "$kept/1.hdr"
+inodes=$(stat -c %i "$kept/1.hdr" "$kept/2.HDR" | tr '\n' ' ')
+(cd "$kept" && KORVIDEN_DRIVE_C="$(windows_path "$kept")" "$wine" "$korviden_exe" pellmore -q \
+  </dev/null >/dev/null 2>&1)
+expect "kept: exit status 0" 0 "$?"
+read -r old_1 old_2 <<<"$inodes"
+expect "kept: 2.HDR is the same file" "$old_2" "$(stat -c %i "$kept/2.HDR")"
+new_1=$(stat -c %i "$kept"/1.[Hh][Dd][Rr])
+if [ "$new_1" != "$old_1" ] && cmp -s "$kept"/1.[Hh][Dd][Rr] "$work/demo/linux/1.HDR"; then
+  pass
+else
+  fail "kept: the header under another spelling is written anew"
+fi
+
 # The outputs beside the headers, named from the raw command line: the same
 # files as the Linux build's, a name beyond code page 437 included, and the
 # same refusals.

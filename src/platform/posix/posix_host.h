@@ -70,6 +70,7 @@ class PosixHost : public HostCalls {
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;
   /// flock, which a killed process cannot leave behind, and which two

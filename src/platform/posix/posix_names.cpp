@@ -160,6 +160,19 @@ DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+// Read once and closed, so no look at what it is: a directory fails that
+// read, and a FIFO or a terminal, opened without blocking, gives no bytes.
+DosError PosixHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int fd = open(path.c_str(), kFlags);
+  if (fd < 0) {
+    if (errno == ENOENT) return Absent();
+    return errno == ELOOP ? kAccessDenied : PosixError(errno, FileAction::kOpeningToRead);
+  }
+  *file = fd;
+  return kNoError;
+}
+
 DosError PosixHost::Remove(const std::string& path) {
   if (unlink(path.c_str()) == 0) return kNoError;
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);

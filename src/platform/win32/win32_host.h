@@ -66,6 +66,7 @@ class Win32Host : public HostCalls {
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   /// A read-only file under the name loses that attribute to be deleted.
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;

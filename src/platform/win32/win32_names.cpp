@@ -67,6 +67,21 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
   return kNoError;
 }
 
+// True when the file system keeps the file under exactly the last component
+// of `path` (its own lookup finds a name in any case); a path it cannot
+// tell in MAX_PATH characters counts as another spelling.
+bool KeptUnderName(HANDLE handle, std::wstring_view path) {
+  wchar_t kept[MAX_PATH + 1];
+  const DWORD length = GetFinalPathNameByHandleW(handle, kept, MAX_PATH + 1, FILE_NAME_NORMALIZED);
+  if (length == 0 || length > MAX_PATH) return false;
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring_view name = path.substr(slash == std::wstring_view::npos ? 0 : slash + 1);
+  const std::wstring_view keptPath(kept, length);
+  return keptPath.size() > name.size() && keptPath.ends_with(name) &&
+         (keptPath[keptPath.size() - name.size() - 1] == L'\\' ||
+          keptPath[keptPath.size() - name.size() - 1] == L'/');
+}
+
 // The identity of what `path` names, and whether it is a directory; the
 // system's error when nothing can be opened there.
 DWORD IdentityAt(const std::wstring& path, FileIdentity* identity, bool* directory) {
@@ -219,6 +234,27 @@ DosError Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
   if (DosError error = RefuseAllButDiskFiles(handle)) {
     CloseHandle(handle);
     return error;
+  }
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
+}
+
+// A link (a reparse point) is opened itself, and refused.
+DosError Win32Host::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  const std::wstring wide = SystemPath(path);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
+    return Win32Error(error, FileAction::kOpeningToRead);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & kNotPlain) || !KeptUnderName(handle, wide)) {
+    CloseHandle(handle);
+    return kAccessDenied;
   }
   *file = reinterpret_cast<SystemFile>(handle);
   return kNoError;
