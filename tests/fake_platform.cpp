@@ -160,26 +160,26 @@ DosError InMemoryHost::List(const std::string& directory, std::vector<std::strin
   return kNoError;
 }
 
-DosError InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
   trace_.push_back("open " + path);
   const std::string key = AsciiUpper(path);
   if (DosError fault = FaultOf(openFaults_, key)) return fault;
   if (directories_.count(path)) return kAccessDenied;
-  if (!stored_.count(path)) return kNoSuchEntry;
+  if (!stored_.count(path)) return SpellingOutcome::Missing(0);
   *file = NewHandle(path, key);
   return kNoError;
 }
 
 // Called by the cleanup of an ending for want of memory too, which the
 // real systems do without allocating: the log may lack the entry then.
-DosError InMemoryHost::Remove(const std::string& path) {
+SpellingOutcome InMemoryHost::Remove(const std::string& path) {
   try {
     log_.push_back("delete " + path);
   } catch (const std::bad_alloc&) {
   }
   if (DosError fault = FaultOf(deleteFaults_, AsciiUpper(path))) return fault;
   if (directories_.count(path)) return kAccessDenied;
-  if (!stored_.count(path)) return kNoSuchEntry;
+  if (!stored_.count(path)) return SpellingOutcome::Missing(0);
   Erase(path);
   return kNoError;
 }

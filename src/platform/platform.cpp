@@ -102,15 +102,16 @@ DosError Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t len
 DosError Platform::RemoveSpelling(const std::string& directory, const std::string& name,
                                   Removal* removal) {
   const std::string path = host_.Join(directory, name);
-  const DosError error = host_.Remove(path);
+  const SpellingOutcome outcome = host_.Remove(path);
+  if (outcome.missing()) {
+    removal->missingCause = outcome.missingCause();
+    names_.NoteMissing(directory, name);
+    return kNoError;
+  }
+  const DosError error = outcome.error();
   if (error.ok()) {
     removal->removed = true;
     names_.NoteDeleted(directory, name);
-    return kNoError;
-  }
-  if (error == kNoSuchEntry) {
-    removal->missingCause = error.cause();
-    names_.NoteMissing(directory, name);
     return kNoError;
   }
   EntryKind kind = EntryKind::kMissing;
@@ -215,8 +216,9 @@ void Platform::CloseAllFiles() {
   host_.ShareTemporaryFile(std::string());
 }
 
-DosError Platform::Delete(std::string_view name) {
+DosError Platform::Delete(std::string_view name, DosError* directoryUnread) {
   BeginFileOperation();
+  if (directoryUnread != nullptr) *directoryUnread = kNoError;
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
@@ -230,7 +232,7 @@ DosError Platform::Delete(std::string_view name) {
     if (error && failure.ok()) failure = error;
   }
   if (removal.removed) ForgetTemporary(names_.PathOf(host));
-  if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
+  if (directoryUnread != nullptr) *directoryUnread = unread;
   if (failure) return failure;
   if (removal.removed) return kNoError;
   // A directory of the name is no file, and stays.

@@ -108,7 +108,7 @@ class FastPosixHost : public PosixHost {
   uint64_t MonotonicMs() override { return now_; }
   void WaitAtMost(uint64_t ms) override { now_ += ms; }
 
-  DosError OpenToRead(const std::string& path, SystemFile* file) override {
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override {
     if (hook_) {
       const size_t slash = path.find_last_of('/');
       const std::string last =

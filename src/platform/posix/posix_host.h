@@ -69,9 +69,9 @@ class PosixHost : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
-  DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
-  DosError Remove(const std::string& path) override;
+  SpellingOutcome Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
                     size_t* got) override;

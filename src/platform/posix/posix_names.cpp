@@ -17,8 +17,8 @@ namespace korviden {
 
 namespace {
 
-DosError Absent() {
-  return DosError(kNoSuchEntry.number(), ENOENT);
+SpellingOutcome Absent() {
+  return SpellingOutcome::Missing(ENOENT);
 }
 
 EntryKind KindOf(const struct stat& status) {
@@ -140,7 +140,7 @@ DosError PosixHost::List(const std::string& directory, std::vector<std::string>*
   return kNoError;
 }
 
-DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = open(path.c_str(), kFlags);
   if (fd < 0) return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kOpeningToRead);
@@ -159,7 +159,7 @@ DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
-DosError PosixHost::Remove(const std::string& path) {
+SpellingOutcome PosixHost::Remove(const std::string& path) {
   if (unlink(path.c_str()) == 0) return kNoError;
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);
 }

@@ -65,9 +65,9 @@ class Win32Host : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
-  DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
-  DosError Remove(const std::string& path) override;
+  SpellingOutcome Remove(const std::string& path) override;
   /// MoveFileEx replacing the file of the name (a case variant of it is
   /// the same file, whose spelling the system may keep: wine does).
   DosError Rename(const std::string& from, const std::string& to) override;
