@@ -367,7 +367,10 @@ void InMemoryHost::FlushKeyboard() {
 }
 
 DosError InMemoryHost::WriteStdout(std::string_view bytes) {
-  if (stdoutFault_) return stdoutFault_;
+  if (stdoutFault_ && stdoutFailures_ > 0) {
+    --stdoutFailures_;
+    return stdoutFault_;
+  }
   stdout_.append(bytes);
   stdoutTimes_.push_back({now_, std::string(bytes)});
   trace_.push_back("stdout " + std::string(bytes));

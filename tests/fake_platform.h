@@ -78,8 +78,12 @@ class InMemoryHost : public HostCalls {
   void FailDelete(std::string_view name, DosError error);
   /// PutInPlace onto `name` fails with `error`.
   void FailPutInPlace(std::string_view name, DosError error);
-  /// Every write to standard output fails with `error`, and stores nothing.
-  void FailStdout(DosError error) { stdoutFault_ = error; }
+  /// The next `writes` writes to standard output (every one by default)
+  /// fail with `error`, and store nothing.
+  void FailStdout(DosError error, size_t writes = SIZE_MAX) {
+    stdoutFault_ = error;
+    stdoutFailures_ = writes;
+  }
   /// Called after every look at the clock; lets a test change files mid-run.
   void OnClock(std::function<void(FakePlatform&)> hook) { clockHook_ = std::move(hook); }
 
@@ -211,6 +215,7 @@ class InMemoryHost : public HostCalls {
   std::vector<std::string> trace_;
   std::string sharedTemporary_;
   DosError stdoutFault_;
+  size_t stdoutFailures_ = 0;
   int restoreCount_ = 0;
   bool deviceTaken_ = false;
 };

@@ -413,6 +413,30 @@ TEST_P(PlatformContract, LocatesUnmappedDrives) {
   }
 }
 
+// An ending by a signal cannot be watched from inside the process on a real
+// system; on the in-memory binding the core's ending is seen whole: the
+// temporary file in the making goes, the crash handlers are told of it
+// until then, and the device is given back before the end.
+TEST(PlatformCore, AnEndingBySignalRemovesTheTemporaryFileInTheMaking) {
+  FakePlatform platform;
+  platform.AddDirectory("D:");
+  FileId file = 0;
+  ASSERT_EQ(platform.CreateTemporary("D:\\2.HD$", &file), kNoError);
+  ASSERT_EQ(platform.Write(file, "half a header"), kNoError);
+  EXPECT_EQ(platform.SharedTemporaryFile(), "D:\\2.HD$");
+  platform.PresentScreen(ScreenImage{});
+  try {
+    platform.DieBySignal(15);
+    ADD_FAILURE() << "DieBySignal returned";
+  } catch (const FakeSignalDeath& death) {
+    EXPECT_EQ(death.signal, 15);
+  }
+  EXPECT_FALSE(platform.FileExists("D:\\2.HD$"));
+  EXPECT_EQ(platform.OpenFileCount(), 0u);
+  EXPECT_EQ(platform.SharedTemporaryFile(), "");
+  EXPECT_FALSE(platform.DeviceTaken());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPlatform, PlatformContract,
                          ::testing::Values(Kind{"OnTheSystem", false}, Kind{"InMemory", true}),
                          [](const ::testing::TestParamInfo<Kind>& info) {

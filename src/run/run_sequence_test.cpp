@@ -122,22 +122,25 @@ TEST(RunSequence, OldFilesThatCannotBeDeletedAreNamed) {
 }
 
 // Standard output that cannot be written is named once on standard error;
-// where printing is the whole job, that fails the run. A reader that has
-// gone away is no failure: the platform does not report it.
+// where printing is the whole job, that fails the run, also when only the
+// first write failed and later ones went through. A reader that has gone
+// away is no failure: the platform does not report it.
 TEST(RunSequence, StandardOutputThatCannotBeWrittenIsNamedOnce) {
   struct Case {
     const char* tail;
     int status;
+    size_t failingWrites = SIZE_MAX;
   } const cases[] = {
-      {"--help", 1}, {"--version", 1}, {"/?", 1}, {"x y z", 1}, {"PELLMORE -Q", 0},
+      {"--help", 1},      {"--version", 1}, {"/?", 1},       {"x y z", 1},
+      {"PELLMORE -Q", 0}, {"/?", 1, 1},     {"x y z", 1, 1},
   };
   const std::string line = "korviden: cannot write to standard output: system error 28\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail);
+    SCOPED_TRACE(std::string(c.tail) + ", failing writes " + std::to_string(c.failingWrites));
     ProgramRun run;
     run.platform.SetTerminal(false);
     InstallBbs(run.platform, SampleBbs());
-    run.platform.FailStdout(DosError(kDiskFull.number(), 28));
+    run.platform.FailStdout(DosError(kDiskFull.number(), 28), c.failingWrites);
     run.Start(c.tail);
     EXPECT_EQ(run.status, c.status);
     const std::string& err = run.platform.Stderr();

@@ -506,6 +506,31 @@ TEST_F(FaultTest, DirectoryUnderHeaderName) {
   EXPECT_EQ(OtherFiles(root), others);
 }
 
+// What stands under a header's temporary name and cannot become the header
+// (a FIFO, a second name of a host file) fails it with an access error (75)
+// on 2.HDR, and is left as it was: the run forgets the temporary file it
+// could not make, and never removes what somebody else put there.
+TEST_F(FaultTest, TemporaryNameTakenByWhatCannotBeWritten) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a hard link to MAKEWILD.DAT");
+    const Bbs bbs = BaseBbs();
+    const Files reference = ReferenceHeaders(bbs);
+    const fs::path root = Install(bbs);
+    if (fifo) {
+      ASSERT_EQ(mkfifo((root / "2.HD$").c_str(), 0600), 0);
+    } else {
+      fs::create_hard_link(root / kMakeWild, root / "2.HD$");
+    }
+    const Files others = OtherFiles(root);
+    FastPosixPlatform platform(root);
+    EXPECT_EQ(RunIn(root, platform), AccessError("2.HDR", 75));
+    EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", reference.at("1.HDR")}}));
+    EXPECT_EQ(fs::symlink_status(root / "2.HD$").type(),
+              fifo ? fs::file_type::fifo : fs::file_type::regular);
+    EXPECT_EQ(OtherFiles(root), others);
+  }
+}
+
 // A link under a header's name, pointing at a host file, goes with the old
 // header; the new header is a file of its own.
 TEST_F(FaultTest, LinkUnderHeaderNameIsReplaced) {

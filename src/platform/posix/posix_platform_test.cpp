@@ -73,6 +73,7 @@ class PosixPlatformTest : public ::testing::Test {
   PosixHost host_{[this](char drive) -> std::optional<std::string> {
     if (drive == 'D') return root_;
     if (drive == 'M') return root_ + "/gone";
+    if (drive == 'F') return root_ + "/top.dat";  // a plain file
     return std::nullopt;
   }};
   Platform platform_{host_};
@@ -86,7 +87,9 @@ std::string Backslashed(std::string path) {
 // What only POSIX has beyond the names every platform opens alike
 // (platform_contract_test.cpp): names relative to the current directory, a
 // host path written the DOS way, names in any case on a file system where
-// case counts, and symbolic links.
+// case counts (several spellings of one name, a file beside a directory of
+// the name in another case), a drive mapped to a plain file, and symbolic
+// links.
 TEST_F(PosixPlatformTest, OpensDosNames) {
   MakeFile("top.dat", "top");
   MakeFile("UPPER.DAT", "upper");
@@ -94,6 +97,11 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
   MakeFile("Sub/File.Txt", "sub-file");
   MakeFile("Both.", "dotted");
   MakeFile("both", "bare");
+  MakeFile("pellmore.cfg", "second in name order");
+  MakeFile("Pellmore.cfg", "first in name order");
+  MakeFile("BBS", "a plain file");
+  MakeDirectory("bbs");
+  MakeFile("bbs/MAKEWILD.DAT", "wild");
   ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
   const std::string tooLong(300, 'N');
   const std::string here = std::filesystem::path(root_).filename();
@@ -111,6 +119,9 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
       {"nodir\\top.dat", kPathNotFound, ""},
       {"sub\\", kAccessDenied, ""},
       {"BOTH.", kNoError, "dotted"},
+      {"PELLMORE.CFG", kNoError, "first in name order"},
+      {"BBS\\MAKEWILD.DAT", kNoError, "wild"},
+      {"F:\\BBS\\MAKEWILD.DAT", kPathNotFound, ""},
       // Any failure of an open for reading that none of 76, 70, 75 names.
       {"loop", kFileNotFound, ""},
       {tooLong + "\\top.dat", kFileNotFound, ""},
@@ -121,6 +132,10 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
     EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
     EXPECT_EQ(bytes, c.bytes);
   }
+  // A directory that is not there is told in the program's words, whatever
+  // the system says of a path through a plain file.
+  std::string bytes;
+  EXPECT_EQ(ReadWhole("F:\\BBS\\MAKEWILD.DAT", &bytes).cause(), 0);
 }
 
 TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {
