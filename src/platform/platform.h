@@ -393,9 +393,12 @@ class Platform {
 
  private:
   enum class NameUse { kOpening, kChanging };
-  /// What removing the spellings of one name met, over all of them.
+  /// What removing the spellings of one name found, gathered over all of
+  /// them, for the outcome of the whole removal: a file removed, a
+  /// directory of the name in the way (a delete of it is refused), or
+  /// nothing there (not found, with the system's cause).
   struct Removal {
-    bool removed = false;       ///< at least one spelling was removed
+    bool removed = false;       ///< at least one spelling was a file, now removed
     bool directoryMet = false;  ///< a directory of the name, which stays
     int missingCause = 0;       ///< the system's cause for a spelling that was not there
   };

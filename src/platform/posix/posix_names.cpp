@@ -164,13 +164,13 @@ SpellingOutcome PosixHost::Remove(const std::string& path) {
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);
 }
 
-// Where no file of the name is left, O_EXCL makes it new, which proves it
-// ours and empty without a further look.
 DosError PosixHost::Rename(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return kNoError;
   return PosixError(errno, FileAction::kWriting);
 }
 
+// Where no file of the name is left, O_EXCL makes it new, which proves it
+// ours and empty without a further look.
 DosError PosixHost::CreateNew(const std::string& path, SystemFile* file) {
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_EXCL, 0666);
