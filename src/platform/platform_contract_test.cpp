@@ -17,6 +17,7 @@
 #include "fake_platform.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
+#include "temporary_directory.h"
 #include "whole_files.h"
 #ifdef _WIN32
 #include "platform/win32/win32_host.h"
@@ -48,14 +49,7 @@ class Subject {
 
 class OnTheSystem : public Subject {
  public:
-  OnTheSystem()
-      : root_(fs::temp_directory_path() /
-              ("korviden-contract-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                   .substr(0, 40) +
-               "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+  OnTheSystem() {
     host_ = std::make_unique<SystemHostUnderTest>(
         [root = root_.string()](char drive) -> std::optional<std::string> {
           if (drive == 'D') return root;
@@ -64,11 +58,11 @@ class OnTheSystem : public Subject {
         });
     platform_ = std::make_unique<Platform>(*host_);
   }
+  // The files are closed before the directory goes: Windows cannot remove
+  // an open file.
   ~OnTheSystem() override {
     platform_.reset();
     host_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   Platform& platform() override { return *platform_; }
@@ -92,7 +86,8 @@ class OnTheSystem : public Subject {
   }
 
  private:
-  fs::path root_;
+  test_support::TemporaryDirectory temporary_{"contract"};
+  fs::path root_ = temporary_.path();
   std::unique_ptr<SystemHostUnderTest> host_;
   std::unique_ptr<Platform> platform_;
 };

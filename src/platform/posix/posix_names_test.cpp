@@ -13,19 +13,13 @@
 
 #include "platform/name_lookup.h"
 #include "platform/posix/posix_host.h"
+#include "temporary_directory.h"
 
 namespace korviden {
 namespace {
 
 class PosixNameLookupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korviden-dos-path-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   void MakeDirectory(const std::string& name) {
     std::filesystem::create_directories(root_ + "/" + name);
   }
@@ -43,7 +37,8 @@ class PosixNameLookupTest : public ::testing::Test {
     return std::nullopt;
   }};
   NameLookup resolver_{calls_};
-  std::string root_;
+  test_support::TemporaryDirectory temporary_{"names"};
+  std::string root_ = temporary_.path().string();
 };
 
 TEST_F(PosixNameLookupTest, FindsDirectoriesInAnyCase) {
