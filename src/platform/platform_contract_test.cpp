@@ -16,6 +16,7 @@
 
 #include "fake_platform.h"
 #include "platform/ascii.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "temporary_directory.h"
 #include "whole_files.h"
@@ -406,6 +407,34 @@ TEST_P(PlatformContract, LocatesUnmappedDrives) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(platform().Locate(c.name).unmappedDrive, Answer(c.unmapped));
   }
+}
+
+// The clock, sleeping and the device, from the one core on every binding:
+// a sleep lasts until its deadline on the platform's own clock and one
+// whose deadline has passed returns at once; with nothing typed no key
+// waits; giving the terminal back is safe before, between and after uses;
+// and the free-memory figure lies within its range.
+TEST_P(PlatformContract, SleepsToADeadlineAndHandsTheDeviceBack) {
+  platform().RestoreTerminal();  // nothing opened yet: nothing to give back
+  const uint64_t start = platform().MonotonicMs();
+  platform().SleepUntil(start + 30);
+  EXPECT_GE(platform().MonotonicMs(), start + 30);
+  const uint64_t after = platform().MonotonicMs();
+  platform().SleepUntil(start);
+  // Only the in-memory clock stands still while nothing waits.
+  if (GetParam().inMemory) {
+    EXPECT_EQ(platform().MonotonicMs(), after);
+  }
+  EXPECT_FALSE(platform().KeyWaiting());
+  EXPECT_FALSE(platform().TakeKey().has_value());
+  platform().FlushKeyboard();
+  platform().RestoreTerminal();
+  platform().RestoreTerminal();
+  EXPECT_FALSE(platform().KeyWaiting());
+  platform().RestoreTerminal();
+  const int64_t free = platform().FreeMemory();
+  EXPECT_GT(free, 0);
+  EXPECT_LE(free, kFreeMemoryCap);
 }
 
 // An ending by a signal cannot be watched from inside the process on a real
