@@ -246,10 +246,6 @@ NameLocation Platform::Locate(std::string_view name) {
 
 // --- Time, keyboard, screen and signals ---------------------------------------
 
-uint64_t Platform::MonotonicMs() {
-  return host_.MonotonicMs();
-}
-
 void Platform::SleepUntil(uint64_t deadline) {
   for (;;) {
     if (host_.PendingSignal() != 0) return;
@@ -298,10 +294,6 @@ void Platform::WriteStderr(std::string_view bytes) {
 }
 bool Platform::IsMonochromeDisplay() {
   return host_.IsMonochromeDisplay();
-}
-
-int Platform::PendingSignal() {
-  return host_.PendingSignal();
 }
 
 void Platform::DieBySignal(int signal) {

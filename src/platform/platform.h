@@ -28,9 +28,11 @@
 //
 // What stays beside the core, for reasons of its own: what a signal or
 // crash handler does runs where nothing but process-wide state can be
-// reached (posix/signals.h, win32/win32_signals.h), and the terminal's and
-// the console's inner workings (posix/terminal.h, win32/win32_console.h)
-// are each system's own.
+// reached (posix/signals.h, win32/win32_signals.h); the terminal's and the
+// console's inner workings (posix/terminal.h, win32/win32_console.h: raw
+// modes, the foreground, a stop and a continue, a wait that takes in keys)
+// are each system's own; and the in-memory binding asks the core for no
+// write buffering, so that a test sees each write arrive.
 #pragma once
 
 #include <array>
@@ -332,8 +334,9 @@ class Platform {
 
   // --- Time ----------------------------------------------------------------
 
-  /// Milliseconds on a clock that only moves forward.
-  uint64_t MonotonicMs();
+  /// Milliseconds on a clock that only moves forward. Inline, as is
+  /// PendingSignal: the scan asks both between records.
+  uint64_t MonotonicMs() { return host_.MonotonicMs(); }
 
   /// Sleeps until MonotonicMs() reaches `deadline`, or less when a signal
   /// arrives (see PendingSignal).
@@ -378,7 +381,7 @@ class Platform {
 
   /// The number of an interrupt or termination signal that has arrived and
   /// not been acted on, or 0.
-  int PendingSignal();
+  int PendingSignal() { return host_.PendingSignal(); }
 
   /// Ends the process by `signal`, with its default action restored, after
   /// CloseAllFiles.
