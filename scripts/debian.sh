@@ -21,12 +21,13 @@
 #                                   by SAMPLE_BBS (tests/install/package.sh)
 # The build root is Debian's, so this machine keeps its own packages: it
 # needs only git, xz-utils, dpkg-dev, mmdebstrap and pbuilder (installed
-# with apt-get when missing), and root, or sudo, to make and enter the root. JOBS sets the build's parallel jobs (default:
-# every core). DEBIAN_MIRROR names the mirror (default deb.debian.org);
-# DEBIAN_SUITE the suite of a cross build's root (default: trixie, or
-# bookworm for mips64el), for a mirror that lacks some architecture's
-# packages of trixie. The package of this machine's architecture, the one
-# the gates check, is always trixie's.
+# with apt-get when missing), and root, or sudo, to make and enter the
+# root. JOBS sets the build's parallel jobs (default: every core).
+# DEBIAN_MIRROR names the mirror (default deb.debian.org); DEBIAN_SUITE
+# the suite of a cross build's root (default: trixie, or bookworm for
+# mips64el), for a mirror that lacks some architecture's packages of
+# trixie. The package of this machine's architecture, the one the gates
+# check, is always trixie's.
 # Sourced by scripts/debian-gates.sh for what they share.
 set -euo pipefail
 cd "$(dirname "$0")/.."
