@@ -38,7 +38,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/bench
-. "$root/scripts/need.sh"
+. "$root/scripts/packages.sh"
 
 rounds=${BENCH_ROUNDS:-6}
 runs=${BENCH_RUNS:-10}

@@ -73,7 +73,8 @@ if ! has_libfuzzer; then
   if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     echo "== installing $runtime (libFuzzer runtime)"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -q "$runtime" >/dev/null || { apt-get update -q && apt-get install -y -q "$runtime"; }
+    apt-get install -y -q --no-install-recommends --no-upgrade "$runtime" >/dev/null ||
+      { apt-get update -q && apt-get install -y -q --no-install-recommends --no-upgrade "$runtime"; }
   fi
   if ! has_libfuzzer; then
     echo "error: clang++ cannot link libFuzzer; install it with: sudo apt-get install $runtime" >&2
