@@ -61,8 +61,8 @@ apt_install() {  # PACKAGE
     sudo=sudo
   fi
   echo "installing $1 with apt-get" >&2
-  $sudo apt-get install -y "$1" >/dev/null ||
-    { $sudo apt-get update >/dev/null && $sudo apt-get install -y "$1" >/dev/null; }
+  $sudo apt-get install -y --no-install-recommends --no-upgrade "$1" >/dev/null ||
+    { $sudo apt-get update >/dev/null && $sudo apt-get install -y --no-install-recommends --no-upgrade "$1" >/dev/null; }
 }
 command -v hyperfine >/dev/null || apt_install hyperfine
 [ -x /usr/bin/time ] || apt_install time

@@ -199,34 +199,53 @@ cross_block() {
 # cross_in_root BUILD_DEBIAN JOBS VERSION ARCH...: run as root in a fresh
 # copy of a suite's root. Each architecture's package is built from the
 # source package by the README's block, run as written (armhf, the
-# README's) or for that architecture; the first block runs in the root as
-# mmdebstrap made it, as on a fresh Debian, and each later one finds the
-# cross compilers of the earlier ones there.
+# README's) or for that architecture. Its lines up to dpkg-buildpackage
+# (the architecture, its cross compiler, the build's dependencies) run one
+# architecture after another, the first in the root as mmdebstrap made it,
+# as on a fresh Debian; then every dpkg-buildpackage at once, each in its
+# own tree.
 cross_in_root() {
   out=$1 jobs=$2 version=$3
   shift 3
-  local arch tree block
+  local arch tree block pids=() status=0 i=0
   export DEBIAN_FRONTEND=noninteractive
-  # The README's blocks build the armhf package first, where there is one.
-  for arch in $(printf '%s\n' "$@" | awk '$0 == "armhf" {print; next} {rest = rest $0 "\n"} END {printf "%s", rest}'); do
+  # The README's armhf block runs first, where there is one.
+  local order
+  order=$(printf '%s\n' "$@" | awk '$0 == "armhf" {print; next} {rest = rest $0 "\n"} END {printf "%s", rest}')
+  for arch in $order; do
     tree=/build/$arch/korviden-${version%-*}
     rm -rf "/build/$arch"
     mkdir -p "/build/$arch"
     dpkg-source -x "$out/source/korviden_$version.dsc" "$tree" >/dev/null
     block=$(cross_block "$arch")
-    [ -n "$block" ] || { echo "error: no cross-build block for armhf in $cross_block_doc" >&2; return 1; }
+    grep -q dpkg-buildpackage <<<"$block" ||
+      { echo "error: no cross-build block for armhf in $cross_block_doc" >&2; return 1; }
     echo "== $arch: the README's block, in $tree"
     printf '%s\n' "$block"
-    # The block's dpkg-buildpackage runs with the build's parallel jobs.
-    {
-      echo 'set -e'
-      echo "dpkg-buildpackage() { command dpkg-buildpackage -j$jobs \"\$@\"; }"
-      printf '%s\n' "$block"
-    } >"/build/$arch/block.sh"
-    (cd "$tree" && bash "/build/$arch/block.sh") >"$out/$arch/build.log" 2>&1 ||
+    { echo 'set -e'; grep -v dpkg-buildpackage <<<"$block"; } >"/build/$arch/prepare.sh"
+    # dpkg-buildpackage with the build's parallel jobs.
+    { echo 'set -e'; grep dpkg-buildpackage <<<"$block" | sed "s/dpkg-buildpackage /&-j$jobs /"; } \
+      >"/build/$arch/build.sh"
+    # apt asks before it installs: the answer is yes.
+    (cd "$tree" && { yes || true; } | bash "/build/$arch/prepare.sh") >"$out/$arch/build.log" 2>&1 ||
       { tail -n 60 "$out/$arch/build.log"; return 1; }
-    cp "/build/$arch"/*.deb "/build/$arch"/*.changes "/build/$arch"/*.buildinfo "$out/$arch/"
   done
+  for arch in $order; do
+    (cd "/build/$arch/korviden-${version%-*}" && bash "/build/$arch/build.sh") >>"$out/$arch/build.log" 2>&1 &
+    pids+=($!)
+  done
+  for arch in $order; do
+    if wait "${pids[$i]}"; then
+      cp "/build/$arch"/*.deb "/build/$arch"/*.changes "/build/$arch"/*.buildinfo "$out/$arch/"
+      echo "== $arch: built"
+    else
+      echo "== $arch: the build failed; the end of its log:"
+      tail -n 60 "$out/$arch/build.log"
+      status=1
+    fi
+    i=$((i + 1))
+  done
+  return $status
 }
 
 # pbuilder_execute COMMAND ARGUMENT...: COMMAND, a file under this tree, run
