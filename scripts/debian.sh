@@ -179,6 +179,7 @@ cross_build() {
     echo "== cross-built in $suite's root: "$grouped
     execute_cache=$suite-cross pbuilder_execute bash "$PWD/scripts/debian.sh" --cross-in-root "$out" "$jobs" "$version" \
       $grouped >"$out/cross-$suite.log" 2>&1 || { tail -n 60 "$out/cross-$suite.log"; return 1; }
+    grep '^== ' "$out/cross-$suite.log"
     for arch in $grouped; do
       ls "$out/$arch/korviden_${version}_$arch.deb"
     done
