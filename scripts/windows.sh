@@ -7,7 +7,7 @@
 # Windows runs are compared with those of a Linux build of korviden and
 # sample_bbs (build/, or NATIVE_DIR; scripts/architecture.sh).
 # With --release, once every test has passed, it makes the Windows zip,
-# build-windows/korviden-<version>-windows-x64.zip (cpack -G ZIP), and
+# build-windows/korviden-<version>-windows-x64.zip (cpack), and
 # build-windows/SHA256SUMS beside it.
 # JOBS sets the number of parallel build jobs (default: every core).
 set -euo pipefail
@@ -62,6 +62,6 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 
 if [ $release = yes ]; then
   echo "== Windows zip"
-  (cd "$build" && cpack -G ZIP >/dev/null)
+  (cd "$build" && cpack >/dev/null)
   ls "$build"/korviden-*-windows-*.zip "$build/SHA256SUMS"
 fi

@@ -26,7 +26,7 @@ zip_from() {  # zip_from SOURCE_COPY: builds the Windows program and zips it in 
   "$cmake" -S "$1" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" -DKORVIDEN_TESTS=OFF >"$1.log" 2>&1 &&
     "$cmake" --build "$1/build" -j "${JOBS:-2}" --target korviden zip_texts >>"$1.log" 2>&1 &&
-    (cd "$1/build" && umask "$2" && "$cpack" -G ZIP) >>"$1.log" 2>&1
+    (cd "$1/build" && umask "$2" && "$cpack") >>"$1.log" 2>&1
 }
 # Under two umasks: the entries' modes are the zip's own.
 zip_from "$work/first/korviden" 022
