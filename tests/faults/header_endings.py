@@ -115,6 +115,33 @@ class Run:
         return self.process.returncode
 
 
+# The rename system calls' numbers on the machines the test runs on
+# natively: a program held at a call's entry shows its number first in
+# /proc/PID/syscall.
+RENAME_CALLS = {
+    "x86_64": {82, 264, 316},
+    "aarch64": {38, 276},
+    "armv7l": {38, 329, 382},
+    "i686": {38, 302, 353},
+    "riscv64": {276},
+    "s390x": {38, 295, 347},
+    "ppc64le": {38, 293, 357},
+}
+
+
+def in_rename(pid):
+    """The program stands at the entry of a rename, where strace holds it."""
+    calls = RENAME_CALLS.get(os.uname().machine)
+    if calls is None:
+        return True  # a machine not named above: the file's size alone
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            first = f.read().split()[0]
+    except (OSError, IndexError):
+        return False
+    return first.isdigit() and int(first) in calls
+
+
 def wait_until(predicate, run, timeout=30):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -191,8 +218,12 @@ class Suite(runs.Tally):
         if point == "made":
             reached = wait_until(lambda: os.path.exists(temporary), run)
         else:
+            # Whole on disk is not yet held at the rename: the program may
+            # still be on its way there, where an ending removes the file.
             reached = wait_until(lambda: os.path.exists(temporary) and
-                                 os.path.getsize(temporary) == len(self.reference[2]), run)
+                                 os.path.getsize(temporary) == len(self.reference[2]) and
+                                 run.program_pid() is not None and
+                                 in_rename(run.program_pid()), run)
         self.check(label + ": the run held at its point", reached)
         if reached and ending == "ESC":
             os.write(run.master, b"\x1b")
