@@ -14,6 +14,14 @@
 #                                    this machine's
 #   scripts/cross.sh ARCH quick      the same, then the package, as
 #                                    "package" makes and tries it
+#   scripts/cross.sh ARCH package-headers
+#                                    the headers of the package build's own
+#                                    korviden and sample_bbs (build-debian/
+#                                    ARCH/programs/, left by "package")
+#                                    compared with this machine's, under
+#                                    qemu-user with the cross toolchain's
+#                                    libraries (a package of this machine's
+#                                    release, bookworm)
 # ARCH is a Debian architecture of scripts/architectures.txt: arm64, armel,
 # armhf, i386, mips64el, ppc64el, riscv64 or s390x. Installs with apt-get
 # what is missing (the cross compiler, qemu-user, GoogleTest's sources). The
@@ -26,13 +34,13 @@ cd "$(dirname "$0")/.."
 package_for_command dpkg-architecture dpkg-dev  # the architecture's triplet
 install_missing_packages
 . scripts/architecture.sh
-usage="usage: scripts/cross.sh $(architectures | grep -vx "$(dpkg --print-architecture)" | paste -sd '|') [package|quick|headers]"
+usage="usage: scripts/cross.sh $(architectures | grep -vx "$(dpkg --print-architecture)" | paste -sd '|') [package|quick|headers|package-headers]"
 if [ -z "${1:-}" ] || ! architecture "$1" || [ -z "$qemu" ]; then
   echo "$usage" >&2
   exit 2
 fi
 what=${2:-tests}
-case $what in tests | package | quick | headers) ;; *)
+case $what in tests | package | quick | headers | package-headers) ;; *)
   echo "$usage" >&2
   exit 2
   ;;
@@ -64,6 +72,23 @@ make_and_try_package() {
 if [ "$what" = package ]; then
   make_and_try_package
   exit 0
+fi
+
+if [ "$what" = package-headers ]; then
+  programs=build-debian/$arch/programs
+  [ -x "$programs/korviden" ] && [ -x "$programs/sample_bbs" ] ||
+    { echo "error: no package build's programs in $programs: run scripts/cross.sh $arch package" >&2; exit 1; }
+  emulated=$build/package-emulated
+  mkdir -p "$emulated"
+  for program in korviden sample_bbs; do
+    printf '#!/bin/sh\nexec %s /usr/%s/%s --library-path /usr/%s/lib %s "$@"\n' "$(command -v "$qemu")" \
+      "$triplet" "$loader" "$triplet" "$(realpath "$programs/$program")" >"$emulated/$program"
+    chmod +x "$emulated/$program"
+  done
+  echo "== $arch: the package build's headers compared with this machine's"
+  tests/to_its_end.sh "$PWD/tests/cross/same_headers.sh" "$emulated/korviden" "$emulated/sample_bbs" \
+    "$native/korviden" "$native/sample_bbs"
+  exit
 fi
 
 echo "== $arch build"

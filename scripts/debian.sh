@@ -20,7 +20,9 @@
 #                                   installed, the build's dependencies, then
 #                                   dpkg-buildpackage -a ARCH -Pcross,nocheck):
 #                                   one fresh copy of a suite's root builds every
-#                                   architecture of that suite
+#                                   architecture of that suite; the build's
+#                                   korviden and sample_bbs are kept in
+#                                   build-debian/ARCH/programs/
 #   scripts/debian.sh try ARCH SAMPLE_BBS
 #                                   that package installed by apt in a fresh copy
 #                                   of the root of each release it is tried in
@@ -238,6 +240,10 @@ cross_in_root() {
   for arch in $order; do
     if wait "${pids[$i]}"; then
       cp "/build/$arch"/*.deb "/build/$arch"/*.changes "/build/$arch"/*.buildinfo "$out/$arch/"
+      # The build's own programs, for scripts/cross.sh ARCH package-headers.
+      mkdir -p "$out/$arch/programs"
+      cp "/build/$arch/korviden-${version%-*}"/obj-*/korviden \
+        "/build/$arch/korviden-${version%-*}"/obj-*/sample_bbs "$out/$arch/programs/"
       echo "== $arch: built"
     else
       echo "== $arch: the build failed; the end of its log:"
