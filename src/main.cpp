@@ -3,19 +3,21 @@
 #include "run/run_sequence.h"
 
 #ifdef _WIN32
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_text.h"
 
 int main() {
-  korviden::Win32Platform platform;
+  korviden::Win32Host host;
+  korviden::Platform platform(host);
   return korviden::RunProgram(platform, korviden::CommandTailFromSystem());
 }
 #else
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_host.h"
 #include "run/command_line.h"
 
 int main(int argc, char** argv) {
-  korviden::PosixPlatform platform;
+  korviden::PosixHost host;
+  korviden::Platform platform(host);
   return korviden::RunProgram(platform, korviden::JoinArguments(argc, argv));
 }
 #endif

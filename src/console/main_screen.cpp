@@ -6,7 +6,7 @@
 
 #include "console/drawing.h"
 #include "console/number_text.h"
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 

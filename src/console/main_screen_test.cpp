@@ -7,7 +7,7 @@
 #include "console/palette.h"
 #include "console/screen_assertions.h"
 #include "console/text_screen.h"
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "config/run_settings.h"
 #include "host/file_database.h"
-#include "platform/identity.h"
+#include "identity.h"
 #include "platform/platform.h"
 
 namespace korviden {

@@ -22,17 +22,17 @@ sample_bbs::Bbs SampleBbs() {
   return bbs;
 }
 
-/// Fails the second open or the second close of a name: the presence test
+/// Fails the second open or the second close of a file: the presence test
 /// passes, the reading open does not.
 class SecondTimeFails : public FakePlatform {
  public:
   DosError openError = kNoError, closeError = kNoError;
-  DosError OpenRead(std::string_view name, FileId* file) override {
+  DosError OpenToRead(const std::string& path, SystemFile* file) override {
     if (++opens_ == 2 && openError != kNoError) return openError;
-    return FakePlatform::OpenRead(name, file);
+    return FakePlatform::OpenToRead(path, file);
   }
-  DosError Close(FileId file) override {
-    DosError error = FakePlatform::Close(file);
+  DosError CloseFile(SystemFile file, FileAction action) override {
+    DosError error = FakePlatform::CloseFile(file, action);
     if (++closes_ == 2 && closeError != kNoError) return closeError;
     return error;
   }

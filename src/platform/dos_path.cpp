@@ -1,6 +1,7 @@
 #include "platform/dos_path.h"
 
 #include "platform/ascii.h"
+#include "platform/platform.h"
 
 namespace korviden {
 

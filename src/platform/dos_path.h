@@ -1,8 +1,8 @@
 // DOS file names taken apart, the same on every system.
 //
 // "\" and "/" both separate components; "X:" names the directory that a
-// DriveMap gives for the drive (each system's own: posix_names.h,
-// win32_names.h); "\A" starts at the root; anything else starts at the
+// DriveMap gives for the drive (each system's own: posix_host.h,
+// win32_host.h); "\A" starts at the root; anything else starts at the
 // current directory. Finding the components on disk is the name lookup's
 // (name_lookup.h).
 #pragma once
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
-
 namespace korviden {
+
+class DosError;
 
 /// The directory a drive letter (given in upper case) stands for, or nothing.
 using DriveMap = std::function<std::optional<std::string>(char drive)>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ascii.h"
+#include "platform/platform.h"
 
 namespace korviden {
 namespace {

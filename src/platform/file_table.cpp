@@ -1,5 +1,8 @@
 #include "platform/file_table.h"
 
+#include "platform/file_errors.h"
+#include "platform/platform.h"
+
 namespace korviden {
 
 FileId FileTable::Add(SystemFile file, bool writing) {
@@ -7,7 +10,7 @@ FileId FileTable::Add(SystemFile file, bool writing) {
   try {
     files_[id] = OpenFile{file, writing, {}};
   } catch (...) {  // no room to keep it: closed, not left open and lost
-    calls_.close(file, writing ? FileAction::kWriting : FileAction::kReading);
+    calls_.CloseFile(file, writing ? FileAction::kWriting : FileAction::kReading);
     throw;
   }
   return id;
@@ -23,7 +26,7 @@ DosError FileTable::ReadAt(FileId file, uint64_t offset, void* buffer, size_t le
     // No file reaches this far, so the read is past its end.
     if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) break;
     size_t n = 0;
-    if (DosError error = calls_.readSome(it->second.file, at, into + *got, length - *got, &n)) {
+    if (DosError error = calls_.ReadSome(it->second.file, at, into + *got, length - *got, &n)) {
       return error;
     }
     if (n == 0) break;
@@ -34,7 +37,7 @@ DosError FileTable::ReadAt(FileId file, uint64_t offset, void* buffer, size_t le
 
 DosError FileTable::FlushPending(OpenFile* entry) {
   if (entry->pending.empty()) return kNoError;
-  const DosError error = calls_.writeAll(entry->file, entry->pending);
+  const DosError error = calls_.WriteAll(entry->file, entry->pending);
   entry->pending.clear();
   return error;
 }
@@ -52,7 +55,7 @@ DosError FileTable::Write(FileId file, std::string_view bytes) {
     entry.pending.assign(bytes);
     return kNoError;
   }
-  return calls_.writeAll(entry.file, bytes);
+  return calls_.WriteAll(entry.file, bytes);
 }
 
 DosError FileTable::Close(FileId file) {
@@ -62,7 +65,7 @@ DosError FileTable::Close(FileId file) {
   files_.erase(it);
   DosError result = entry.writing ? FlushPending(&entry) : kNoError;
   const DosError closed =
-      calls_.close(entry.file, entry.writing ? FileAction::kWriting : FileAction::kReading);
+      calls_.CloseFile(entry.file, entry.writing ? FileAction::kWriting : FileAction::kReading);
   return result ? result : closed;
 }
 

@@ -1,13 +1,13 @@
-// The files a system platform has open, and the buffering of what is
-// written to them: the same on every system, which gives only the calls on
-// one open file (a descriptor, a handle).
+// The files the platform has open, and the buffering of what is written to
+// them: the same on every system, which gives only the calls on one open
+// file (a descriptor, a handle: HostCalls, platform.h).
 //
 // Written bytes are gathered per file and reach the system at the latest
 // when the file is closed; a small file reaches it in one write (the
-// in-memory platform asks for no gathering, so that a test sees each write
-// arrive). A read
-// goes on until it has every byte asked for or meets the end of the file.
-// Ids are never reused, so a second close of an id does nothing.
+// in-memory binding asks for no gathering, so that a test sees each write
+// arrive). A read goes on until it has every byte asked for or meets the
+// end of the file. Ids are never reused, so a second close of an id does
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -16,23 +16,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_errors.h"
-#include "platform/platform.h"
-
 namespace korviden {
+
+class DosError;
+class HostCalls;
 
 /// A system's own name for an open file: a descriptor or a HANDLE.
 using SystemFile = intptr_t;
 
-/// What a system does with one open file.
-struct FileCalls {
-  /// Reads up to `length` bytes at `offset`; no bytes and no error at the end.
-  DosError (*readSome)(SystemFile file, uint64_t offset, char* into, size_t length, size_t* got);
-  /// Hands every byte to the file.
-  DosError (*writeAll)(SystemFile file, std::string_view bytes);
-  /// Closes the file; `action` says what a failure belongs to.
-  DosError (*close)(SystemFile file, FileAction action);
-};
+/// Identifies a file opened through the platform. Ids are never reused
+/// within a run, so closing an id twice is harmless.
+using FileId = int;
 
 class FileTable {
  public:
@@ -41,8 +35,7 @@ class FileTable {
   static constexpr size_t kWriteBufferBytes = 4096;
 
   /// `bufferBytes` 0 hands every write to the system at once.
-  explicit FileTable(FileCalls calls, size_t bufferBytes = kWriteBufferBytes)
-      : calls_(calls), bufferBytes_(bufferBytes) {}
+  FileTable(HostCalls& calls, size_t bufferBytes) : calls_(calls), bufferBytes_(bufferBytes) {}
   ~FileTable() { CloseAll(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -60,16 +53,6 @@ class FileTable {
   /// Closes every file still open, keeping what was written, ignoring errors.
   void CloseAll();
 
-  /// How many files are open.
-  size_t OpenCount() const { return files_.size(); }
-  /// The system's file behind an open id; false for an id not open.
-  bool SystemFileOf(FileId file, SystemFile* system) const {
-    auto it = files_.find(file);
-    if (it == files_.end()) return false;
-    *system = it->second.file;
-    return true;
-  }
-
  private:
   struct OpenFile {
     SystemFile file = 0;
@@ -79,7 +62,7 @@ class FileTable {
 
   DosError FlushPending(OpenFile* entry);
 
-  FileCalls calls_;
+  HostCalls& calls_;
   size_t bufferBytes_;
   std::map<FileId, OpenFile> files_;
   FileId nextId_ = 1;

@@ -3,8 +3,8 @@
 // The system's available memory (on Linux MemAvailable of /proc/meminfo),
 // lowered to the room left under the address-space and data-size limits of
 // the process, never negative and capped at 2,147,483,647, the largest
-// figure the program can take. Each system's platform measures the figures
-// (MeasureMemory); the rest is the same everywhere.
+// figure the program can take. Each system's binding measures the figures
+// (HostCalls::MeasureMemory); the rest is the same everywhere.
 //
 // An allocation that fails throws std::bad_alloc, and the run ends through
 // its error exit. For that to work when memory is truly gone (throwing needs
@@ -34,20 +34,6 @@ struct MemoryFigures {
 
 /// The free-memory figure from its parts.
 int64_t FreeMemoryFrom(const MemoryFigures& figures);
-
-/// The MemAvailable line of /proc/meminfo, in bytes.
-std::optional<int64_t> ParseMemAvailable(std::string_view meminfo);
-
-/// The virtual size and the data size of /proc/self/statm, in pages.
-struct StatmPages {
-  int64_t size = 0;
-  int64_t data = 0;
-};
-std::optional<StatmPages> ParseStatm(std::string_view statm);
-
-/// The figures of this process and system, as they are now (posix_memory.cpp,
-/// win32_memory.cpp).
-MemoryFigures MeasureMemory();
 
 /// The line on standard error when not even the cushion is left.
 inline constexpr std::string_view kOutOfMemoryLine = "korviden: insufficient memory\n";

@@ -4,11 +4,16 @@
 
 #include "platform/ascii.h"
 #include "platform/file_errors.h"
+#include "platform/platform.h"
 
 namespace korviden {
 
-NameLookup::NameLookup(NameCalls& calls, DriveMap drives)
-    : calls_(calls), drives_(std::move(drives)) {}
+NameLookup::NameLookup(HostCalls& calls)
+    : calls_(calls), drives_([&calls](char drive) { return calls.DriveDirectory(drive); }) {}
+
+std::string NameLookup::PathOf(const HostName& file) const {
+  return calls_.Join(file.directory, file.name);
+}
 
 DosError NameLookup::Start(const DosNameParts& parts, std::string* start,
                            std::vector<std::string>* rest) {

@@ -16,9 +16,9 @@
 // listed) is a failure with the system's cause, never an empty directory:
 // its index is then not kept.
 //
-// Each system gives only its primitives (NameCalls): where a name starts,
-// how a component is spelled and joined, a look at one entry, a directory's
-// stamp and listing, and opening, removing and creating one host path.
+// Each system gives only its primitives (HostCalls, platform.h): where a
+// name starts, how a component is spelled and joined, a look at one entry,
+// a directory's stamp and listing, and opening one host path.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +30,12 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_table.h"
-#include "platform/platform.h"
 
 namespace korviden {
 
-/// Not a DOS number, and never returned by the platform: nothing of this
-/// spelling is there. A primitive gives it with the system's cause, and the
-/// lookup goes on to the next spelling.
-inline constexpr DosError kNoSuchEntry{-2};
+class DosError;
+class HostCalls;
+struct NameLocation;
 
 /// What a look at one host path found.
 enum class EntryKind { kMissing, kDirectory, kOther };
@@ -51,55 +49,6 @@ struct DirectoryStamp {
   friend bool operator==(const DirectoryStamp&, const DirectoryStamp&) = default;
 };
 
-/// What a system gives the lookup. Host paths are the system's own bytes
-/// (on Windows UTF-8, made wide at each call).
-class NameCalls {
- public:
-  virtual ~NameCalls() = default;
-
-  /// The host path at which a split name starts; `*used` tells how many
-  /// of its leading components (".." only) that path already applies.
-  virtual DosError StartPath(const DosNameParts& parts, std::string* path, size_t* used) = 0;
-  /// One component of a DOS name (code page 437) as the host spells it;
-  /// kBadFileName for one the system cannot take. Byte for byte unless a
-  /// system says otherwise.
-  virtual DosError Spell(std::string_view component, std::string* spelled) {
-    spelled->assign(component);
-    return kNoError;
-  }
-  /// `directory` and `name` as one host path; an empty name gives the directory.
-  virtual std::string Join(const std::string& directory, const std::string& name) const = 0;
-  /// The path as a message shows it (code page 437, absolute).
-  virtual std::string Shown(const std::string& path) = 0;
-
-  /// What `path` is; an error only when it cannot be looked at.
-  virtual DosError LookAt(const std::string& path, EntryKind* kind) = 0;
-  /// The cause a directory component that is not there is reported with.
-  virtual int MissingDirectoryCause() const = 0;
-
-  /// True when the system's own lookup finds names in any case.
-  virtual bool FindsAnyCase() const = 0;
-  /// The stamp of `directory`, with what the path is (only a directory has one).
-  virtual DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) = 0;
-  /// The entries of `directory`, "." and ".." left out; none, and no
-  /// error, when it has just gone.
-  virtual DosError List(const std::string& directory, std::vector<std::string>* names) = 0;
-
-  /// Opens an existing plain file for reading (errors as an open for
-  /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
-  virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
-  /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
-  virtual DosError Remove(const std::string& path) = 0;
-  /// Renames the file `from` to `to` in one step, replacing a file of
-  /// exactly that spelling at once (a link of the name too, never what it
-  /// points to); errors as a write reports them.
-  virtual DosError Rename(const std::string& from, const std::string& to) = 0;
-  /// Makes a new, empty file under exactly this spelling, in place of a
-  /// file of that spelling, never writing through a link or into another
-  /// file's bytes.
-  virtual DosError CreateNew(const std::string& path, SystemFile* file) = 0;
-};
-
 /// A DOS name resolved up to its last component.
 struct HostName {
   std::string directory;  ///< host path of the directory, every component found
@@ -108,7 +57,8 @@ struct HostName {
 
 class NameLookup {
  public:
-  NameLookup(NameCalls& calls, DriveMap drives);
+  /// Drives map as `calls` says.
+  explicit NameLookup(HostCalls& calls);
 
   /// Finds the directory part of a DOS name. A directory component that is
   /// missing or is not a directory gives kPathNotFound; a directory that
@@ -117,7 +67,7 @@ class NameLookup {
   DosError Resolve(std::string_view dosName, HostName* file);
 
   /// The host path of a resolved name.
-  std::string PathOf(const HostName& file) const { return calls_.Join(file.directory, file.name); }
+  std::string PathOf(const HostName& file) const;
 
   /// Where a DOS name lies, for messages: its directories as found, as far
   /// as they are there, the rest as given; or the drive letter when the
@@ -179,7 +129,7 @@ class NameLookup {
   /// The start of a split name and its components in the host's spelling.
   DosError Start(const DosNameParts& parts, std::string* start, std::vector<std::string>* rest);
 
-  NameCalls& calls_;
+  HostCalls& calls_;
   DriveMap drives_;
   std::map<DirectoryKey, DirectoryIndex> indexes_;
   std::unordered_map<std::string, DirectoryKey> keysByPath_;  ///< as last looked at

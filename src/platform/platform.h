@@ -1,28 +1,48 @@
-// The seam between the program and the machine it runs on.
+// The seam between the program and the machine it runs on, and the one
+// between the platform's portable core and each system.
 //
-// Everything the program takes from the operating system goes through one
-// Platform: files named the DOS way, the environment, the free-memory figure,
-// a monotonic clock and sleeping, the keyboard, standard output and the text
-// screen. Each system has its own (posix/posix_platform.h,
-// win32/win32_platform.h) on one portable core (system_platform.h): the DOS
-// name lookup (name_lookup.h, over dos_path.h), the open files and their
-// buffering (file_table.h), the error policy (file_errors.h), the
-// free-memory figure (memory.h) and the file cleanup before an ending by a
-// signal are written there once, and a system gives only its primitives.
-// Tests use an in-memory twin on the same core (tests/fake_platform.h),
-// held to the real ones by one contract suite (platform_contract_test.cpp).
-// What the twin does not take from the core: its clock, sleeping, keyboard,
-// screen and signals are simulated (the core's text device and sleeping in
-// steps are not used), and its files take every write at once instead of
-// gathering them, so that a test sees each write arrive. No other code
-// calls the operating system.
+// The program takes everything from the operating system through one
+// Platform: files named the DOS way, the environment, the free-memory
+// figure, a monotonic clock and sleeping, the keyboard, standard output and
+// the text screen. Platform is one concrete class, the same on every
+// system: the DOS name lookup and its case index (name_lookup.h, over
+// dos_path.h), the open files and their buffering (file_table.h), the error
+// policy (file_errors.h), temporary files and their renaming into place,
+// the free-memory figure (memory.h), sleeping to a deadline, opening the
+// keyboard and screen at their first use and giving them back, and the
+// cleanup before an ending by a signal are written there once.
+//
+// Below it, each system gives one binding of HostCalls, the primitives:
+// a look at, a listing of and the opening, creating, removing and renaming
+// of one host path; reads, writes and the close of one open file; the
+// environment and the error texts; the memory measures; the clock and a
+// wait; the keyboard and screen device; standard output and error; the
+// signals and the ending by one; and the crash-time path of the header in
+// the making (the handles and the kinds of entry they speak of are the
+// core's parts': file_table.h, name_lookup.h). POSIX has posix/posix_host.h, Windows
+// win32/win32_host.h, and the tests an in-memory binding with a scripted clock, keyboard, screen
+// and signals (tests/fake_platform.h), so that every line of the core runs
+// inside the test process too. One contract suite holds the three to the
+// same answers (platform_contract_test.cpp). No other code calls the
+// operating system.
+//
+// What stays beside the core, for reasons of its own: what a signal or
+// crash handler does runs where nothing but process-wide state can be
+// reached (posix/signals.h, win32/win32_signals.h), and the terminal's and
+// the console's inner workings (posix/terminal.h, win32/win32_console.h)
+// are each system's own.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file_table.h"
+#include "platform/name_lookup.h"
 
 namespace korviden {
 
@@ -61,6 +81,10 @@ inline constexpr DosError kBadFileName{64};       ///< a name the system cannot 
 /// Not a DOS number, and never printed as one: a delete could not read the
 /// directory to find the other spellings of the name (see Delete).
 inline constexpr DosError kDirectoryNotRead{-1};
+/// Not a DOS number, and never returned by the platform: nothing of this
+/// spelling is there. A primitive gives it with the system's cause, and the
+/// lookup goes on to the next spelling.
+inline constexpr DosError kNoSuchEntry{-2};
 
 /// Where a DOS name lies on this machine, for messages that tell the sysop
 /// where to look.
@@ -69,10 +93,6 @@ struct NameLocation {
   std::string directory;   ///< the host path of the directory it lies in
   char unmappedDrive = 0;  ///< the drive letter, when the name's drive maps to no directory
 };
-
-/// Identifies a file opened through the platform. Ids are never reused
-/// within a run, so closing an id twice is harmless.
-using FileId = int;
 
 /// One key taken from the keyboard: either a single character, or an
 /// extended key (arrow, function key) delivered as a whole.
@@ -105,17 +125,132 @@ struct ScreenImage {
   }
 };
 
+struct DosNameParts;
+struct MemoryFigures;
+enum class FileAction;
+
+/// The primitives one system gives the core: each does one thing to the
+/// machine and decides nothing the core decides. Host paths are the
+/// system's own bytes (on Windows UTF-8, made wide at each call).
+class HostCalls {
+ public:
+  virtual ~HostCalls() = default;
+
+  // --- Names -----------------------------------------------------------------
+
+  /// The host directory drive `drive` (A to Z) maps to; nothing or empty
+  /// when it maps to none.
+  virtual std::optional<std::string> DriveDirectory(char drive) = 0;
+  /// The host path at which a split name starts; `*used` tells how many
+  /// of its leading components (".." only) that path already applies.
+  virtual DosError StartPath(const DosNameParts& parts, std::string* path, size_t* used) = 0;
+  /// One component of a DOS name (code page 437) as the host spells it;
+  /// kBadFileName for one the system cannot take. Byte for byte unless a
+  /// system says otherwise.
+  virtual DosError Spell(std::string_view component, std::string* spelled) {
+    spelled->assign(component);
+    return kNoError;
+  }
+  /// `directory` and `name` as one host path; an empty name gives the directory.
+  virtual std::string Join(const std::string& directory, const std::string& name) const = 0;
+  /// The path as a message shows it (code page 437, absolute).
+  virtual std::string Shown(const std::string& path) = 0;
+  /// What `path` is; an error only when it cannot be looked at.
+  virtual DosError LookAt(const std::string& path, EntryKind* kind) = 0;
+  /// The cause a directory component that is not there is reported with.
+  virtual int MissingDirectoryCause() const = 0;
+  /// True when the system's own lookup finds names in any case.
+  virtual bool FindsAnyCase() const = 0;
+  /// The stamp of `directory`, with what the path is (only a directory has one).
+  virtual DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) = 0;
+  /// The entries of `directory`, "." and ".." left out; none, and no
+  /// error, when it has just gone.
+  virtual DosError List(const std::string& directory, std::vector<std::string>* names) = 0;
+
+  // --- Files -----------------------------------------------------------------
+
+  /// Opens an existing plain file for reading (errors as an open for
+  /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
+  virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
+  /// Makes a new, empty file under exactly this spelling, in place of a
+  /// file of that spelling, never writing through a link or into another
+  /// file's bytes.
+  virtual DosError CreateNew(const std::string& path, SystemFile* file) = 0;
+  /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
+  virtual DosError Remove(const std::string& path) = 0;
+  /// Renames the file `from` to `to` in one step, replacing a file of
+  /// exactly that spelling at once (a link of the name too, never what it
+  /// points to); errors as a write reports them.
+  virtual DosError Rename(const std::string& from, const std::string& to) = 0;
+  /// Reads up to `length` bytes at `offset`; no bytes and no error at the end.
+  virtual DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
+                            size_t* got) = 0;
+  /// Hands every byte to the file.
+  virtual DosError WriteAll(SystemFile file, std::string_view bytes) = 0;
+  /// Closes the file; `action` says what a failure belongs to.
+  virtual DosError CloseFile(SystemFile file, FileAction action) = 0;
+  /// Hands the path of the temporary file in the making (empty for none)
+  /// to what removes it on a crash or an ending for want of memory, which
+  /// cannot take the ordered way.
+  virtual void ShareTemporaryFile(const std::string& path) = 0;
+
+  // --- The rest of the machine -----------------------------------------------
+
+  virtual std::optional<std::string> GetEnvironment(std::string_view name) = 0;
+  /// The system's own words for the cause of `error`; empty when it has none.
+  virtual std::string DescribeError(DosError error) = 0;
+  /// The figures the free memory is made of, as they are now.
+  virtual MemoryFigures MeasureMemory() = 0;
+  /// Milliseconds on a clock that only moves forward.
+  virtual uint64_t MonotonicMs() = 0;
+  /// Waits up to `ms` milliseconds, or less when a signal arrives.
+  virtual void WaitAtMost(uint64_t ms) = 0;
+  /// Writes to standard output, as Platform::WriteStdout says.
+  virtual DosError WriteStdout(std::string_view bytes) = 0;
+  virtual void WriteStderr(std::string_view bytes) = 0;
+  /// Whether the display shows no colours; opens nothing.
+  virtual bool IsMonochromeDisplay() = 0;
+  /// As Platform::PendingSignal.
+  virtual int PendingSignal() = 0;
+  /// Ends the process by `signal`, the system's way; its files are closed
+  /// and the device given back already.
+  [[noreturn]] virtual void DieBySignal(int signal) = 0;
+
+  // --- The keyboard and the screen ---------------------------------------------
+  // The core opens the device at its first use and calls nothing else of it
+  // before; it may be absent, and then no key waits and nothing is painted.
+
+  virtual void OpenDevice() = 0;
+  /// True when there is a screen that can be painted.
+  virtual bool CanPaint() = 0;
+  virtual bool KeyWaiting() = 0;
+  /// Takes one waiting key, an extended key whole.
+  virtual std::optional<Key> TakeKey() = 0;
+  virtual void FlushKeyboard() = 0;
+  /// Brings the screen up to date with `image`.
+  virtual void Present(const ScreenImage& image) = 0;
+  /// Hands the device back as it was found. Safe to call again; a later
+  /// call of any other device function takes it once more.
+  virtual void RestoreDevice() = 0;
+};
+
 class Platform {
  public:
-  virtual ~Platform() = default;
+  /// `host` must outlive the platform. `writeBufferBytes` 0 hands every
+  /// write to the system at once.
+  explicit Platform(HostCalls& host, size_t writeBufferBytes = FileTable::kWriteBufferBytes);
+  /// Closes every file still open, as CloseAllFiles does.
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
 
   // --- Environment -------------------------------------------------------
 
   /// The value of an environment variable, or nothing when it is not set.
-  virtual std::optional<std::string> GetEnvironment(std::string_view name) = 0;
+  std::optional<std::string> GetEnvironment(std::string_view name);
 
   /// Bytes this process can still allocate, capped at 2,147,483,647.
-  virtual int64_t FreeMemory() = 0;
+  int64_t FreeMemory();
 
   // --- Files ---------------------------------------------------------------
   // Names are DOS names: "\" and "/" both separate components, each
@@ -123,16 +258,15 @@ class Platform {
   // directory, and a relative name is relative to the current directory.
 
   /// Opens an existing file for reading only, denying nothing to others.
-  virtual DosError OpenRead(std::string_view name, FileId* file) = 0;
+  DosError OpenRead(std::string_view name, FileId* file);
 
   /// Reads up to `length` bytes at `offset`; `*got` tells how many came.
   /// Fewer than asked (also none) means the end of the file was reached.
-  virtual DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
-                          size_t* got) = 0;
+  DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got);
 
   /// Creates a new, empty file for writing in place of any old file of that
   /// name (in any case). Never writes through a link into another file.
-  virtual DosError CreateReplacing(std::string_view name, FileId* file) = 0;
+  DosError CreateReplacing(std::string_view name, FileId* file);
 
   /// Creates a file as CreateReplacing does, for a file that must be whole
   /// or absent: it stays temporary until PutInPlace puts it under its real
@@ -140,94 +274,126 @@ class Platform {
   /// whatever was written: CloseAllFiles, DieBySignal, a crash, memory
   /// running out, and Delete of its name. Only a process killed outright
   /// (or a power cut) can leave it behind.
-  virtual DosError CreateTemporary(std::string_view name, FileId* file) = 0;
+  DosError CreateTemporary(std::string_view name, FileId* file);
 
   /// Puts the temporary file `temporary`, written and closed, in place of
   /// `name` in one step, replacing a file of that name: a reader of `name`
   /// finds the old file or the new one, never a part and never none. Files
   /// of other spellings of `name` are deleted afterwards, as CreateReplacing
   /// deletes them. On failure the temporary file stays temporary.
-  virtual DosError PutInPlace(std::string_view temporary, std::string_view name) = 0;
+  DosError PutInPlace(std::string_view temporary, std::string_view name);
 
   /// Appends bytes to a file opened by CreateReplacing or CreateTemporary.
   /// The platform may buffer them; they reach the disk at the latest when the
   /// file is closed.
-  virtual DosError Write(FileId file, std::string_view bytes) = 0;
+  DosError Write(FileId file, std::string_view bytes);
 
   /// Closes a file; what was written stays. Unknown ids are ignored.
-  virtual DosError Close(FileId file) = 0;
+  DosError Close(FileId file);
 
   /// Closes every file still open, keeping what was written, ignoring
   /// errors; temporary files not put in place are removed.
-  virtual void CloseAllFiles() = 0;
+  void CloseAllFiles();
 
   /// Deletes a file (a case variant of the name counts as the same file).
   /// When the directory could not be read to find the other spellings, the
   /// name as given is deleted all the same and the result is
   /// kDirectoryNotRead with the system's cause: files of other spellings
   /// may remain.
-  virtual DosError Delete(std::string_view name) = 0;
+  DosError Delete(std::string_view name);
 
   /// The host path a DOS name stands for; nothing is opened or created.
-  virtual NameLocation Locate(std::string_view name) = 0;
+  NameLocation Locate(std::string_view name);
 
   /// The system's own words for the cause of `error` ("No such file or
   /// directory"); empty when it has no cause.
-  virtual std::string DescribeError(DosError error) = 0;
+  std::string DescribeError(DosError error);
 
   // --- Time ----------------------------------------------------------------
 
   /// Milliseconds on a clock that only moves forward.
-  virtual uint64_t MonotonicMs() = 0;
+  uint64_t MonotonicMs();
 
   /// Sleeps until MonotonicMs() reaches `deadline`, or less when a signal
   /// arrives (see PendingSignal).
-  virtual void SleepUntil(uint64_t deadline) = 0;
+  void SleepUntil(uint64_t deadline);
 
   // --- Keyboard ------------------------------------------------------------
 
   /// True when a key is waiting; nothing is taken.
-  virtual bool KeyWaiting() = 0;
+  bool KeyWaiting();
 
   /// Takes one waiting key, an extended key whole; nothing when none waits.
-  virtual std::optional<Key> TakeKey() = 0;
+  std::optional<Key> TakeKey();
 
   /// Discards every waiting key.
-  virtual void FlushKeyboard() = 0;
+  void FlushKeyboard();
 
   // --- Standard output and the screen ---------------------------------------
 
   /// Writes exactly these bytes to standard output, flushed at once. A
   /// reader that has gone away (a closed pipe) loses the rest, and that is
   /// no error; any other failure is returned, with the system's cause.
-  virtual DosError WriteStdout(std::string_view bytes) = 0;
+  DosError WriteStdout(std::string_view bytes);
 
   /// Writes these bytes to standard error, flushed at once.
-  virtual void WriteStderr(std::string_view bytes) = 0;
+  void WriteStderr(std::string_view bytes);
 
   /// True when there is a terminal that can show the text screen.
-  virtual bool HasTerminal() = 0;
+  bool HasTerminal();
 
   /// True when that display shows no colours (the monochrome palette).
-  virtual bool IsMonochromeDisplay() = 0;
+  bool IsMonochromeDisplay();
 
   /// Brings the display up to date with `image`. Without a terminal nothing
   /// happens.
-  virtual void PresentScreen(const ScreenImage& image) = 0;
+  void PresentScreen(const ScreenImage& image);
 
   /// Puts the terminal back into the modes it had before the program, with
   /// the cursor visible and attributes reset. Safe to call more than once.
-  virtual void RestoreTerminal() = 0;
+  void RestoreTerminal();
 
   // --- Signals ---------------------------------------------------------------
 
   /// The number of an interrupt or termination signal that has arrived and
   /// not been acted on, or 0.
-  virtual int PendingSignal() = 0;
+  int PendingSignal();
 
   /// Ends the process by `signal`, with its default action restored, after
   /// CloseAllFiles.
-  [[noreturn]] virtual void DieBySignal(int signal) = 0;
+  [[noreturn]] void DieBySignal(int signal);
+
+  // --- For tests -------------------------------------------------------------
+
+  /// How many times a directory was read to find a name by case.
+  int DirectoryReads() const;
+  /// How many times a directory's stamp was taken to keep that index fresh.
+  int DirectoryLooks() const;
+
+ private:
+  enum class NameUse { kOpening, kChanging };
+  /// What removing the spellings of one name met, over all of them.
+  struct Removal {
+    bool removed = false;       ///< at least one spelling was removed
+    bool directoryMet = false;  ///< a directory of the name, which stays
+    int missingCause = 0;       ///< the system's cause for a spelling that was not there
+  };
+
+  void OpenDevice();
+  void BeginFileOperation() { ++operation_; }
+  DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
+  DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
+  DosError CreateNamed(const HostName& host, FileId* file);
+  void ForgetTemporary(const std::string& path);
+
+  HostCalls& host_;
+  NameLookup names_;
+  FileTable files_;
+  bool deviceOpen_ = false;
+  std::vector<std::string> temporaries_;  ///< host paths made by CreateTemporary, not yet in place
+  uint64_t operation_ = 0;                ///< file operations begun so far
+  uint64_t lookOperation_ = 0;            ///< the operation that last looked at a directory
+  std::string lookDirectory_;             ///< the directory it looked at
 };
 
 }  // namespace korviden

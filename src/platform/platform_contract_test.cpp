@@ -19,11 +19,11 @@
 #include "platform/platform.h"
 #include "whole_files.h"
 #ifdef _WIN32
-#include "platform/win32/win32_platform.h"
-using SystemPlatformUnderTest = korviden::Win32Platform;
+#include "platform/win32/win32_host.h"
+using SystemHostUnderTest = korviden::Win32Host;
 #else
-#include "platform/posix/posix_platform.h"
-using SystemPlatformUnderTest = korviden::PosixPlatform;
+#include "platform/posix/posix_host.h"
+using SystemHostUnderTest = korviden::PosixHost;
 #endif
 
 namespace korviden {
@@ -56,16 +56,17 @@ class OnTheSystem : public Subject {
                "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    platform_ = std::make_unique<SystemPlatformUnderTest>(
+    host_ = std::make_unique<SystemHostUnderTest>(
         [root = root_.string()](char drive) -> std::optional<std::string> {
           if (drive == 'D') return root;
           if (drive == 'M') return (fs::path(root) / "gone").string();
           return std::nullopt;
         });
+    platform_ = std::make_unique<Platform>(*host_);
   }
   ~OnTheSystem() override {
-    platform_->CloseAllFiles();
     platform_.reset();
+    host_.reset();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -92,6 +93,7 @@ class OnTheSystem : public Subject {
 
  private:
   fs::path root_;
+  std::unique_ptr<SystemHostUnderTest> host_;
   std::unique_ptr<Platform> platform_;
 };
 

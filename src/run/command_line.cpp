@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "identity.h"
 #include "platform/ascii.h"
-#include "platform/identity.h"
 
 namespace korviden {
 namespace {

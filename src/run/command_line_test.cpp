@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/identity.h"
+#include "identity.h"
 
 namespace korviden {
 namespace {

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/main_screen.h"
 #include "fixtures.h"
-#include "platform/identity.h"
+#include "identity.h"
 #include "run/command_line.h"
 #include "run/error_exits.h"
 

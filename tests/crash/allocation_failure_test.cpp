@@ -119,7 +119,7 @@ struct Ending {
   bool reached = false;  ///< the failing allocation came
   bool escaped = false;  ///< an exception left RunProgram
   std::string stdoutText;
-  int restores = 0;
+  bool deviceTaken = false;  ///< the terminal left in the program's modes
   size_t openFiles = 0;
   std::vector<std::string> cutHeaders;  ///< headers in the making, or not whole
 };
@@ -138,7 +138,7 @@ Ending RunFailingAt(const sample_bbs::Bbs& bbs, std::string_view tail, long fail
   ending.reached = countdown.failed > 0;
   countdown.armed = false;
   ending.stdoutText = platform.Stdout();
-  ending.restores = platform.RestoreCount();
+  ending.deviceTaken = platform.DeviceTaken();
   ending.openFiles = platform.OpenFileCount();
   for (const std::string& name : platform.FileNames()) {
     const size_t size = platform.FileBytes(name).size();
@@ -159,7 +159,7 @@ long SweepFailures(std::string_view tail, bool persistent, int status = 0) {
     EXPECT_FALSE(ending.escaped);
     EXPECT_EQ(ending.openFiles, 0u);
     EXPECT_EQ(ending.cutHeaders, std::vector<std::string>{});
-    EXPECT_GE(ending.restores, 1);
+    EXPECT_FALSE(ending.deviceTaken);
     if (!ending.reached) {
       EXPECT_EQ(ending.status, status);
       return n - 1;

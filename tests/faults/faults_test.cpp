@@ -42,7 +42,8 @@
 #include "header/header_writer.h"
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/file_errors.h"
+#include "platform/posix/posix_host.h"
 #include "run/run_sequence.h"
 #include "sample_bbs/bbs_builder.h"
 
@@ -86,17 +87,17 @@ const fs::path kConfig = "PELLMORE.CFG";
 
 // --- The platform under test ---------------------------------------------
 
-/// The real platform with drive C: at `driveC`, a clock that moves only
-/// while the program sleeps, no terminal, and a hook that runs just before
-/// each host file is opened for reading.
-class FastPosixPlatform : public PosixPlatform {
+/// The real POSIX binding with drive C: at `driveC`, a clock that moves
+/// only while the program sleeps, no terminal, and a hook that runs just
+/// before each host file is opened for reading.
+class FastPosixHost : public PosixHost {
  public:
-  /// Called with the upper-cased last component of the name and how many
+  /// Called with the upper-cased last component of the path and how many
   /// times that name has now been opened (1 for the first time).
   using OpenHook = std::function<void(const std::string& name, int nth)>;
 
-  explicit FastPosixPlatform(const fs::path& driveC)
-      : PosixPlatform([c = driveC.string()](char drive) -> std::optional<std::string> {
+  explicit FastPosixHost(const fs::path& driveC)
+      : PosixHost([c = driveC.string()](char drive) -> std::optional<std::string> {
           if (drive == 'C') return c;
           return std::nullopt;
         }) {}
@@ -105,29 +106,38 @@ class FastPosixPlatform : public PosixPlatform {
   uint64_t PausedMs() const { return now_ - kClockStart; }
 
   uint64_t MonotonicMs() override { return now_; }
-  void SleepUntil(uint64_t deadline) override { now_ = std::max(now_, deadline); }
+  void WaitAtMost(uint64_t ms) override { now_ += ms; }
 
-  DosError OpenRead(std::string_view name, FileId* file) override {
+  DosError OpenToRead(const std::string& path, SystemFile* file) override {
     if (hook_) {
-      const size_t slash = name.find_last_of("\\/");
+      const size_t slash = path.find_last_of('/');
       const std::string last =
-          AsciiUpper(slash == std::string_view::npos ? name : name.substr(slash + 1));
+          AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
       hook_(last, ++opens_[last]);
     }
-    return PosixPlatform::OpenRead(name, file);
+    return PosixHost::OpenToRead(path, file);
   }
 
-  bool HasTerminal() override { return false; }
   bool IsMonochromeDisplay() override { return false; }
-  void PresentScreen(const ScreenImage&) override {}
+  void OpenDevice() override {}
+  bool CanPaint() override { return false; }
   bool KeyWaiting() override { return false; }
   std::optional<Key> TakeKey() override { return std::nullopt; }
   void FlushKeyboard() override {}
+  void Present(const ScreenImage&) override {}
+  void RestoreDevice() override {}
 
  private:
   uint64_t now_ = kClockStart;
   OpenHook hook_;
   std::map<std::string, int> opens_;
+};
+
+/// The core on that binding.
+class FastPosixPlatform : public FastPosixHost, public Platform {
+ public:
+  explicit FastPosixPlatform(const fs::path& driveC)
+      : FastPosixHost(driveC), Platform(static_cast<HostCalls&>(*this)) {}
 };
 
 // --- Files -----------------------------------------------------------------

@@ -1,5 +1,4 @@
-#include "platform/posix/posix_names.h"
-
+// The names and files of the POSIX binding (posix_host.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_errors.h"
 #include "platform/memory.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_host.h"
 
 namespace korviden {
 
@@ -71,19 +72,22 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
-// "." and ".." stay components: the system applies them as it walks.
-DosError PosixNameCalls::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
+std::optional<std::string> PosixHost::DriveDirectory(char drive) {
+  return drives_ ? drives_(drive) : std::nullopt;
+}
+
+DosError PosixHost::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
   *path = parts.start;
   *used = 0;
   return kNoError;
 }
 
-std::string PosixNameCalls::Join(const std::string& directory, const std::string& name) const {
+std::string PosixHost::Join(const std::string& directory, const std::string& name) const {
   return JoinHostPath(directory, name);
 }
 
 // A relative path means little in a message read later: say where from.
-std::string PosixNameCalls::Shown(const std::string& path) {
+std::string PosixHost::Shown(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) return path;
@@ -92,13 +96,12 @@ std::string PosixNameCalls::Shown(const std::string& path) {
   return rest == "." ? std::string(here) : JoinHostPath(here, std::string(rest));
 }
 
-DosError PosixNameCalls::LookAt(const std::string& path, EntryKind* kind) {
+DosError PosixHost::LookAt(const std::string& path, EntryKind* kind) {
   struct stat status;
   return StatPath(path, &status, kind);
 }
 
-DosError PosixNameCalls::Stamp(const std::string& directory, DirectoryStamp* stamp,
-                               EntryKind* kind) {
+DosError PosixHost::Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) {
   struct stat status;
   if (DosError error = StatPath(directory, &status, kind)) return error;
   if (*kind != EntryKind::kDirectory) return kNoError;
@@ -110,7 +113,7 @@ DosError PosixNameCalls::Stamp(const std::string& directory, DirectoryStamp* sta
 
 // A failing readdir returns what the end of the directory returns; only
 // errno tells them apart (EOVERFLOW, EIO, ...).
-DosError PosixNameCalls::List(const std::string& directory, std::vector<std::string>* names) {
+DosError PosixHost::List(const std::string& directory, std::vector<std::string>* names) {
   names->clear();
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr && errno == ENOMEM) AllocationFailed();
@@ -137,7 +140,7 @@ DosError PosixNameCalls::List(const std::string& directory, std::vector<std::str
   return kNoError;
 }
 
-DosError PosixNameCalls::OpenToRead(const std::string& path, SystemFile* file) {
+DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = open(path.c_str(), kFlags);
   if (fd < 0) return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kOpeningToRead);
@@ -156,19 +159,19 @@ DosError PosixNameCalls::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
-DosError PosixNameCalls::Remove(const std::string& path) {
+DosError PosixHost::Remove(const std::string& path) {
   if (unlink(path.c_str()) == 0) return kNoError;
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);
 }
 
 // Where no file of the name is left, O_EXCL makes it new, which proves it
 // ours and empty without a further look.
-DosError PosixNameCalls::Rename(const std::string& from, const std::string& to) {
+DosError PosixHost::Rename(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return kNoError;
   return PosixError(errno, FileAction::kWriting);
 }
 
-DosError PosixNameCalls::CreateNew(const std::string& path, SystemFile* file) {
+DosError PosixHost::CreateNew(const std::string& path, SystemFile* file) {
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_EXCL, 0666);
   bool made = fd >= 0;

@@ -1,5 +1,3 @@
-#include "platform/posix/posix_names.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/name_lookup.h"
+#include "platform/posix/posix_host.h"
 
 namespace korviden {
 namespace {
@@ -32,11 +33,11 @@ class PosixNameLookupTest : public ::testing::Test {
     return variants;
   }
 
-  PosixNameCalls calls_;
-  NameLookup resolver_{calls_, [this](char drive) -> std::optional<std::string> {
-                         if (drive == 'R') return root_;
-                         return std::nullopt;
-                       }};
+  PosixHost calls_{[this](char drive) -> std::optional<std::string> {
+    if (drive == 'R') return root_;
+    return std::nullopt;
+  }};
+  NameLookup resolver_{calls_};
   std::string root_;
 };
 

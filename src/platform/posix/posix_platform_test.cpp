@@ -1,5 +1,3 @@
-#include "platform/posix/posix_platform.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include "platform/ascii.h"
 #include "platform/memory.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_host.h"
 #include "pty_child.h"
 #include "whole_files.h"
 
@@ -71,11 +70,12 @@ class PosixPlatformTest : public ::testing::Test {
 
   std::string root_;
   std::filesystem::path oldDirectory_;
-  PosixPlatform platform_{[this](char drive) -> std::optional<std::string> {
+  PosixHost host_{[this](char drive) -> std::optional<std::string> {
     if (drive == 'D') return root_;
     if (drive == 'M') return root_ + "/gone";
     return std::nullopt;
   }};
+  Platform platform_{host_};
 };
 
 std::string Backslashed(std::string path) {
@@ -243,7 +243,8 @@ TEST_F(PosixPlatformTest, SeesFilesChangedBySomebodyElse) {
 void WritePastTheFileSizeLimit() {
   const rlimit limit{1000, 1000};
   setrlimit(RLIMIT_FSIZE, &limit);
-  PosixPlatform platform;
+  PosixHost host;
+  Platform platform(host);
   FileId file;
   platform.CreateReplacing("header.hdr", &file);
   const DosError buffered = platform.Write(file, std::string(1296, 'h'));
@@ -266,7 +267,8 @@ void WriteToAClosedPipe() {
   if (pipe(ends) != 0) std::exit(2);
   close(ends[0]);
   dup2(ends[1], STDOUT_FILENO);
-  PosixPlatform platform;
+  PosixHost host;
+  Platform platform(host);
   platform.WriteStdout("nobody reads this\r\n");
   std::fprintf(stderr, "survived");
   std::exit(0);
@@ -300,7 +302,8 @@ TEST_F(PosixPlatformTest, SleepsUntilTheDeadline) {
 }
 
 void SleepWithASignalPending() {
-  PosixPlatform platform;
+  PosixHost host;
+  Platform platform(host);
   raise(SIGTERM);
   const uint64_t start = platform.MonotonicMs();
   platform.SleepUntil(start + 60000);
@@ -329,7 +332,8 @@ TEST(PosixTerminal, QueriesLeaveTheModesAndKeysTakeThem) {
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     struct termios start, now;
     tcgetattr(tty, &start);
-    PosixPlatform platform;
+    PosixHost host;
+    Platform platform(host);
     if (platform.IsMonochromeDisplay()) return 10;
     if (!platform.HasTerminal()) return 11;
     tcgetattr(tty, &now);
@@ -446,13 +450,14 @@ void MeasureUnderAnAddressSpaceLimit() {
   getrlimit(RLIMIT_AS, &limit);
   limit.rlim_cur = static_cast<rlim_t>(used + kRoom);
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
-  const int64_t room = FreeMemoryFrom(MeasureMemory());
+  const int64_t room = FreeMemoryFrom(PosixHost().MeasureMemory());
   std::fprintf(stderr, "in range %d", room > kRoom / 2 && room <= kRoom);
   std::exit(0);
 }
 
 TEST(FreeMemory, FollowsTheAddressSpaceLimit) {
-  PosixPlatform platform;
+  PosixHost host;
+  Platform platform(host);
   const int64_t free = platform.FreeMemory();
   EXPECT_GT(free, 0);
   EXPECT_LE(free, kFreeMemoryCap);

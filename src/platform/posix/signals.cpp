@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/crash_path.h"
 #include "platform/memory.h"
 
 namespace korviden {
@@ -66,12 +67,8 @@ const SharedRestore& PublishedRestore() {
   return sharedCopies[copy];
 }
 
-// The temporary file in the making, published the same way.
-struct SharedPath {
-  char path[4096] = {};  // empty: none
-};
-SharedPath temporaryCopies[2];
-std::atomic<int> publishedTemporary{0};
+// The temporary file in the making.
+CrashPath<char, 4096> temporaryFile;
 
 void NoteEndingSignal(int signal) {
   if (pendingSignal == 0) pendingSignal = signal;
@@ -211,17 +208,12 @@ void ShareSuspendRestore(const SuspendRestore& restore) {
 }
 
 void ShareTemporaryFile(std::string_view path) {
-  const int next = 1 - publishedTemporary.load();
-  SharedPath& copy = temporaryCopies[next];
-  const size_t length = path.size() < sizeof copy.path ? path.size() : 0;
-  if (length > 0) std::memcpy(copy.path, path.data(), length);
-  copy.path[length] = '\0';
-  publishedTemporary.store(next);
+  temporaryFile.Publish(path);
 }
 
 void RemoveSharedTemporaryFile() {
-  const SharedPath& shared = temporaryCopies[publishedTemporary.load()];
-  if (shared.path[0] != '\0') unlink(shared.path);
+  const char* path = temporaryFile.Current();
+  if (path[0] != '\0') unlink(path);
 }
 
 void GiveTerminalBack() {

@@ -21,7 +21,6 @@
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/renderer.h"
-#include "platform/system_platform.h"
 
 namespace korviden {
 
@@ -32,31 +31,31 @@ TerminalTraits EnvironmentTraits();
 /// reached, and never beyond what an int holds.
 int PollTimeoutMs(uint64_t deadline, uint64_t now);
 
-class Terminal : public TextDevice {
+class Terminal {
  public:
   /// Opens the controlling terminal (/dev/tty), never standard output.
   static std::unique_ptr<Terminal> Open();
-  ~Terminal() override;
+  ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   /// True when there is a terminal that can place the cursor.
-  bool CanPaint() const override { return fd_ >= 0 && traits_.canPaint; }
+  bool CanPaint() const { return fd_ >= 0 && traits_.canPaint; }
 
   /// True when a key is waiting; nothing is taken.
-  bool KeyWaiting() override;
+  bool KeyWaiting();
   /// Takes one key, an extended key whole. A lone ESC is told from the start
   /// of a key sequence by waiting at most kEscapeWindowMs for what follows.
-  std::optional<Key> TakeKey() override;
+  std::optional<Key> TakeKey();
   /// Discards every waiting key.
-  void FlushKeyboard() override;
+  void FlushKeyboard();
 
   /// Brings the terminal up to date with `image`, in one write.
-  void Present(const ScreenImage& image) override;
+  void Present(const ScreenImage& image);
 
   /// Hands the terminal back as it was found. Safe to call again; a later
   /// call of any other function takes the terminal once more.
-  void Restore() override;
+  void Restore();
 
  private:
   Terminal(int fd, const TerminalTraits& traits);

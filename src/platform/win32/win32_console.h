@@ -24,7 +24,6 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/system_platform.h"
 
 namespace korviden {
 
@@ -44,25 +43,25 @@ struct ConsoleKeyEvent {
 /// Nothing for a key release or a lone Shift, Ctrl, Alt or lock key.
 std::optional<Key> KeyOfConsoleEvent(const ConsoleKeyEvent& event);
 
-class Win32Console : public TextDevice {
+class Win32Console {
  public:
   static std::unique_ptr<Win32Console> Open();
-  ~Win32Console() override;
+  ~Win32Console();
   Win32Console(const Win32Console&) = delete;
   Win32Console& operator=(const Win32Console&) = delete;
 
   /// True when there is a console screen to paint.
-  bool CanPaint() const override { return canPaint_; }
+  bool CanPaint() const { return canPaint_; }
 
-  bool KeyWaiting() override;
-  std::optional<Key> TakeKey() override;
-  void FlushKeyboard() override;
+  bool KeyWaiting();
+  std::optional<Key> TakeKey();
+  void FlushKeyboard();
   /// Waits up to `ms` milliseconds (less when a control event arrives),
   /// taking in the keys typed meanwhile as they come.
   void WaitForKeys(uint32_t ms);
 
-  void Present(const ScreenImage& image) override;
-  void Restore() override;
+  void Present(const ScreenImage& image);
+  void Restore();
 
   /// For a crash: makes the buffer that was active before the active one
   /// again and puts back the input modes, by system calls alone (nothing

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_host.h"
 #include "win32_crash_child.h"
 
 namespace korviden {
@@ -147,7 +147,8 @@ TEST_F(Win32ConsoleTest, PaintsEveryCellAndGivesTheScreenBack) {
   DWORD inputModeBefore = 0;
   GetConsoleMode(input_, &inputModeBefore);
 
-  Win32Platform platform;
+  Win32Host host;
+  Platform platform(host);
   ASSERT_TRUE(platform.HasTerminal());
   ScreenImage image = EveryGlyphAndColour();
   platform.PresentScreen(image);
@@ -198,7 +199,8 @@ TEST_F(Win32ConsoleTest, ACrashGivesTheConsoleBack) {
 }
 
 TEST_F(Win32ConsoleTest, KeysComeFromTheConsoleInput) {
-  Win32Platform platform;
+  Win32Host host;
+  Platform platform(host);
   EXPECT_FALSE(platform.KeyWaiting());
   Type({{true, VK_SHIFT, 42, 0, SHIFT_PRESSED},
         {true, 'A', 30, u'A', SHIFT_PRESSED},
@@ -225,7 +227,8 @@ TEST_F(Win32ConsoleTest, KeysComeFromTheConsoleInput) {
 }
 
 TEST_F(Win32ConsoleTest, AChangeOfTheWindowSizeRepaints) {
-  Win32Platform platform;
+  Win32Host host;
+  Platform platform(host);
   const ScreenImage image = EveryGlyphAndColour();
   platform.PresentScreen(image);
   // Something else writes over the picture; then the window changes size.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/memory.h"
+#include "platform/win32/win32_host.h"
 // psapi.h needs windows.h before it
 #include <psapi.h>
 
@@ -38,7 +39,7 @@ void AddJobLimit(MemoryFigures* figures) {
 
 }  // namespace
 
-MemoryFigures MeasureMemory() {
+MemoryFigures Win32Host::MeasureMemory() {
   MemoryFigures figures;
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;

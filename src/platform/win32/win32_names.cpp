@@ -1,8 +1,9 @@
-#include "platform/win32/win32_names.h"
-
+// The names and files of the Windows binding (win32_host.h).
 #include <windows.h>
 
+#include "platform/file_errors.h"
 #include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_text.h"
 
 namespace korviden {
@@ -91,7 +92,11 @@ std::wstring UsualPathForm(std::wstring_view path) {
 // A full path: "." the current directory, "/" the root of its drive, else
 // a drive's directory. Leading ".." components climb from there, never
 // above the root: the extended-length form would not apply them.
-DosError Win32NameCalls::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
+std::optional<std::string> Win32Host::DriveDirectory(char drive) {
+  return drives_ ? drives_(drive) : std::nullopt;
+}
+
+DosError Win32Host::StartPath(const DosNameParts& parts, std::string* path, size_t* used) {
   std::wstring start;
   if (parts.start == ".") {
     start = CurrentDirectory();
@@ -111,23 +116,23 @@ DosError Win32NameCalls::StartPath(const DosNameParts& parts, std::string* path,
   return kNoError;
 }
 
-DosError Win32NameCalls::Spell(std::string_view component, std::string* spelled) {
+DosError Win32Host::Spell(std::string_view component, std::string* spelled) {
   if (component.find(':') != std::string_view::npos) return kBadFileName;
   *spelled = Utf8FromWide(WideFromCp437(component));
   return kNoError;
 }
 
-std::string Win32NameCalls::Join(const std::string& directory, const std::string& name) const {
+std::string Win32Host::Join(const std::string& directory, const std::string& name) const {
   if (name.empty()) return directory;
   if (directory.empty() || directory.back() == '\\') return directory + name;
   return directory + "\\" + name;
 }
 
-std::string Win32NameCalls::Shown(const std::string& path) {
+std::string Win32Host::Shown(const std::string& path) {
   return Cp437FromWide(WideFromUtf8(path));
 }
 
-DosError Win32NameCalls::LookAt(const std::string& path, EntryKind* kind) {
+DosError Win32Host::LookAt(const std::string& path, EntryKind* kind) {
   *kind = EntryKind::kMissing;
   const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -141,20 +146,20 @@ DosError Win32NameCalls::LookAt(const std::string& path, EntryKind* kind) {
   return Win32Error(error, FileAction::kReading);
 }
 
-int Win32NameCalls::MissingDirectoryCause() const {
+int Win32Host::MissingDirectoryCause() const {
   return ERROR_PATH_NOT_FOUND;
 }
 
-DosError Win32NameCalls::Stamp(const std::string& directory, DirectoryStamp*, EntryKind* kind) {
+DosError Win32Host::Stamp(const std::string& directory, DirectoryStamp*, EntryKind* kind) {
   return LookAt(directory, kind);
 }
 
-DosError Win32NameCalls::List(const std::string&, std::vector<std::string>* names) {
+DosError Win32Host::List(const std::string&, std::vector<std::string>* names) {
   names->clear();
   return kNoError;
 }
 
-DosError Win32NameCalls::OpenToRead(const std::string& path, SystemFile* file) {
+DosError Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
   HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -171,14 +176,14 @@ DosError Win32NameCalls::OpenToRead(const std::string& path, SystemFile* file) {
 }
 
 // A directory of the name is no file: DeleteFileW refuses it, and it stays.
-DosError Win32NameCalls::Remove(const std::string& path) {
+DosError Win32Host::Remove(const std::string& path) {
   if (DeleteFileW(SystemPath(path).c_str())) return kNoError;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
   return Win32Error(error, FileAction::kWriting);
 }
 
-DosError Win32NameCalls::Rename(const std::string& from, const std::string& to) {
+DosError Win32Host::Rename(const std::string& from, const std::string& to) {
   if (MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return kNoError;
   }
@@ -190,7 +195,7 @@ DosError Win32NameCalls::Rename(const std::string& from, const std::string& to) 
 // (a directory, a file that could not be deleted, another program's file
 // made in between) makes the creation fail, so nothing is ever written
 // into a file that was there.
-DosError Win32NameCalls::CreateNew(const std::string& path, SystemFile* file) {
+DosError Win32Host::CreateNew(const std::string& path, SystemFile* file) {
   const std::wstring wide = SystemPath(path);
   DWORD deleteError = ERROR_SUCCESS;
   if (!DeleteFileW(wide.c_str())) deleteError = GetLastError();

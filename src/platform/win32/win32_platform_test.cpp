@@ -1,5 +1,3 @@
-#include "platform/win32/win32_platform.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +11,7 @@
 
 #include "platform/memory.h"
 #include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_signals.h"
 #include "platform/win32/win32_text.h"
 #include "whole_files.h"
@@ -32,7 +31,8 @@ bool CrashIfAsked() {
   if (!how) return false;
   // No crash dialog: the parent only wants the status.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  static Win32Platform platform;
+  static Win32Host host;
+  static Platform platform(host);
   platform.PresentScreen(ScreenImage{});
   platform.KeyWaiting();
   if (*how == L"fault") *static_cast<volatile int*>(nullptr) = 1;
@@ -92,11 +92,12 @@ class Win32PlatformTest : public ::testing::Test {
 
   fs::path root_;
   fs::path oldDirectory_;
-  Win32Platform platform_{[this](char drive) -> std::optional<std::string> {
+  Win32Host host_{[this](char drive) -> std::optional<std::string> {
     if (drive == 'D') return Utf8FromWide(root_.wstring());
     if (drive == 'M') return Utf8FromWide((root_ / "gone").wstring());
     return std::nullopt;
   }};
+  Platform platform_{host_};
 };
 
 TEST(Win32Error, MapsSystemErrorsToDosNumbers) {
@@ -289,12 +290,13 @@ TEST(Win32Crash, EndsTheProcessAsWithoutTheHandlers) {
 }
 
 TEST(Win32FreeMemory, IsMeasuredAndCapped) {
-  const MemoryFigures figures = MeasureMemory();
+  Win32Host host;
+  const MemoryFigures figures = host.MeasureMemory();
   ASSERT_TRUE(figures.available.has_value());
   EXPECT_GT(*figures.available, 0);
   ASSERT_TRUE(figures.addressSpaceLimit.has_value());
   EXPECT_GT(*figures.addressSpaceLimit, figures.addressSpaceUsed);
-  const int64_t free = Win32Platform().FreeMemory();
+  const int64_t free = Platform(host).FreeMemory();
   EXPECT_GT(free, 0);
   EXPECT_LE(free, kFreeMemoryCap);
 }

@@ -2,13 +2,12 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <iterator>
 #include <mutex>
 #include <string>
 
+#include "platform/crash_path.h"
 #include "platform/memory.h"
 #include "platform/win32/win32_console.h"
 
@@ -76,7 +75,7 @@ bool WaitForControlEventOr(void* handle, uint32_t ms) {
   return WaitForMultipleObjects(2, handles, FALSE, ms) == WAIT_OBJECT_0 + 1;
 }
 
-void EndByControlEvent() {
+void DieBySignal(int) {
   ExitProcess(kControlCExitStatus);
 }
 
@@ -84,20 +83,14 @@ namespace {
 
 Win32Console* liveConsole = nullptr;
 
-// The temporary file in the making: two copies, the one not in use filled
-// and then published, so that a crash on any thread reads a whole one.
-// Empty: none.
-struct SharedPath {
-  wchar_t path[32768] = {};
-};
-SharedPath temporaryCopies[2];
-std::atomic<int> publishedTemporary{0};
+// The temporary file in the making (the system's path).
+CrashPath<wchar_t, 32768> temporaryFile;
 
 // The file may still be open: opened sharing deletion, it goes once the
 // process has ended.
 void RemoveSharedTemporaryFile() {
-  const SharedPath& shared = temporaryCopies[publishedTemporary.load()];
-  if (shared.path[0] != L'\0') DeleteFileW(shared.path);
+  const wchar_t* path = temporaryFile.Current();
+  if (path[0] != L'\0') DeleteFileW(path);
 }
 
 // Room kept on the stack for the crash filter after a stack overflow.
@@ -131,17 +124,12 @@ void ShareConsoleForCrashes(Win32Console* console) {
   liveConsole = console;
 }
 
-void ShareTemporaryFileForCrashes(const std::wstring& path) {
-  const int next = 1 - publishedTemporary.load();
-  SharedPath& copy = temporaryCopies[next];
-  const size_t length = path.size() < std::size(copy.path) ? path.size() : 0;
-  std::copy_n(path.data(), length, copy.path);
-  copy.path[length] = L'\0';
-  publishedTemporary.store(next);
+void ShareTemporaryFile(const std::wstring& path) {
+  temporaryFile.Publish(path);
 }
 
-void ForgetConsoleForCrashes(const TextDevice* device) {
-  if (liveConsole != nullptr && static_cast<const TextDevice*>(liveConsole) == device) {
+void ForgetConsoleForCrashes(const Win32Console* console) {
+  if (liveConsole != nullptr && liveConsole == console) {
     liveConsole = nullptr;
   }
 }

@@ -41,10 +41,10 @@ void NoteControlSignal(int signal);
 /// For tests: forgets the noted signal.
 void ForgetControlSignal();
 
-/// Ends the process with kControlCExitStatus.
-[[noreturn]] void EndByControlEvent();
+/// Ends the process as a Ctrl-C does, whatever the signal noted: with
+/// kControlCExitStatus.
+[[noreturn]] void DieBySignal(int signal);
 
-class TextDevice;
 class Win32Console;
 
 /// A crash (an access violation, a stack overflow, any exception nothing
@@ -59,9 +59,9 @@ void ShareConsoleForCrashes(Win32Console* console);
 /// The temporary file in the making that a crash or an ending for want of
 /// memory removes (the system's path; empty for none). A path too long to
 /// keep is left to the next run, which removes such files itself.
-void ShareTemporaryFileForCrashes(const std::wstring& path);
-/// Forgets `device` if it is the console shared.
-void ForgetConsoleForCrashes(const TextDevice* device);
+void ShareTemporaryFile(const std::wstring& path);
+/// Forgets `console` if it is the console shared.
+void ForgetConsoleForCrashes(const Win32Console* console);
 
 /// The ending when memory is gone and not even the cushion is left
 /// (memory.h): the console given back without allocating, the line on

@@ -1,11 +1,11 @@
 // Who the program is: the texts that name it on the screen, in the start-up
-// line, in every header file and in --version. One place, at the bottom of
-// the layers, so that every subsystem can show them.
+// line, in every header file and in --version. One place, beside the
+// layers rather than in any of them, so that every subsystem can show them.
 #pragma once
 
 #include <string_view>
 
-#include "platform/build_version.h"  // made by CMake in the build directory
+#include "build_version.h"  // made by CMake in the build directory
 
 namespace korviden {
 

@@ -1,9 +1,31 @@
-#include "platform/system_platform.h"
+// The portable core of the platform (platform.h), over one system's
+// primitives.
+//
+// Files: one file per name, whatever the case. CreateReplacing removes the
+// other spellings of the name first (a directory of such a name is no file
+// and stays), then makes the file under the name as given; Delete removes
+// every spelling. A temporary file (CreateTemporary) is known as one before
+// it is made, and removed by CloseAllFiles, by DieBySignal and, through
+// the system's handlers (HostCalls::ShareTemporaryFile), by a crash or
+// memory running out, until PutInPlace renames it over the file of its real
+// name and then removes the other spellings of that name.
+//
+// A change of names right after another file operation in the same
+// directory takes that operation's look at the directory: only a few
+// instructions of the program ran between them, and another program's
+// change in that moment could as well have come just after the look. A look
+// serves only the operation right after it, so that every other operation
+// looks afresh; an open always does, to see files that have just arrived.
+//
+// Sleeping goes in short steps, so that a signal or a control event cuts a
+// sleep short; the keyboard and the screen are opened at their first use.
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/file_errors.h"
+#include "platform/memory.h"
 
 namespace korviden {
 
@@ -15,22 +37,36 @@ constexpr uint64_t kLongestSleepMs = 100;
 
 }  // namespace
 
-SystemPlatform::SystemPlatform(NameCalls& calls, FileCalls files, DriveMap drives,
-                               size_t writeBuffer)
-    : calls_(calls), names_(calls, std::move(drives)), files_(files, writeBuffer) {}
+Platform::Platform(HostCalls& host, size_t writeBufferBytes)
+    : host_(host), names_(host), files_(host, writeBufferBytes) {}
 
-SystemPlatform::~SystemPlatform() {
-  files_.CloseAll();
+Platform::~Platform() {
+  CloseAllFiles();
 }
 
-int64_t SystemPlatform::FreeMemory() {
-  return FreeMemoryFrom(MeasureMemoryNow());
+std::optional<std::string> Platform::GetEnvironment(std::string_view name) {
+  return host_.GetEnvironment(name);
+}
+
+int64_t Platform::FreeMemory() {
+  return FreeMemoryFrom(host_.MeasureMemory());
+}
+
+std::string Platform::DescribeError(DosError error) {
+  return host_.DescribeError(error);
+}
+
+int Platform::DirectoryReads() const {
+  return names_.DirectoryReads();
+}
+int Platform::DirectoryLooks() const {
+  return names_.DirectoryLooks();
 }
 
 // --- Files -------------------------------------------------------------------
 
-DosError SystemPlatform::CaseVariants(const HostName& file, NameUse use,
-                                      std::vector<std::string>* variants) {
+DosError Platform::CaseVariants(const HostName& file, NameUse use,
+                                std::vector<std::string>* variants) {
   if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
       operation_ - lookOperation_ == 1) {
     return names_.CaseVariants(file, variants, NameLookup::Look::kAsLastLookedAt);
@@ -40,7 +76,7 @@ DosError SystemPlatform::CaseVariants(const HostName& file, NameUse use,
   return names_.CaseVariants(file, variants);
 }
 
-DosError SystemPlatform::OpenRead(std::string_view name, FileId* file) {
+DosError Platform::OpenRead(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return AsOpenToReadError(error);
@@ -58,16 +94,15 @@ DosError SystemPlatform::OpenRead(std::string_view name, FileId* file) {
   return kNoError;
 }
 
-DosError SystemPlatform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length,
-                                size_t* got) {
+DosError Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) {
   BeginFileOperation();
   return files_.ReadAt(file, offset, buffer, length, got);
 }
 
-DosError SystemPlatform::RemoveSpelling(const std::string& directory, const std::string& name,
-                                        Removal* removal) {
-  const std::string path = calls_.Join(directory, name);
-  const DosError error = calls_.Remove(path);
+DosError Platform::RemoveSpelling(const std::string& directory, const std::string& name,
+                                  Removal* removal) {
+  const std::string path = host_.Join(directory, name);
+  const DosError error = host_.Remove(path);
   if (error.ok()) {
     removal->removed = true;
     names_.NoteDeleted(directory, name);
@@ -79,7 +114,7 @@ DosError SystemPlatform::RemoveSpelling(const std::string& directory, const std:
     return kNoError;
   }
   EntryKind kind = EntryKind::kMissing;
-  if (!calls_.LookAt(path, &kind) && kind == EntryKind::kDirectory) {
+  if (!host_.LookAt(path, &kind) && kind == EntryKind::kDirectory) {
     removal->directoryMet = true;
     return kNoError;
   }
@@ -90,7 +125,7 @@ DosError SystemPlatform::RemoveSpelling(const std::string& directory, const std:
 // read: the case index knows what the platform changed. A directory that
 // lets us create but not list (write and search permission only) still gets
 // the file under the name as given.
-DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
+DosError Platform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
@@ -100,13 +135,13 @@ DosError SystemPlatform::CreateReplacing(std::string_view name, FileId* file) {
 // Known as temporary before it is made, so that an ending at any moment
 // after (a crash, an allocation that fails while the file is taken into
 // the table) removes it.
-DosError SystemPlatform::CreateTemporary(std::string_view name, FileId* file) {
+DosError Platform::CreateTemporary(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   const std::string path = names_.PathOf(host);
   temporaries_.push_back(path);
-  ShareTemporaryFile(path);
+  host_.ShareTemporaryFile(path);
   if (DosError error = CreateNamed(host, file)) {
     ForgetTemporary(path);
     return error;
@@ -114,20 +149,20 @@ DosError SystemPlatform::CreateTemporary(std::string_view name, FileId* file) {
   return kNoError;
 }
 
-void SystemPlatform::ForgetTemporary(const std::string& path) {
+void Platform::ForgetTemporary(const std::string& path) {
   std::erase(temporaries_, path);
-  ShareTemporaryFile(temporaries_.empty() ? std::string() : temporaries_.back());
+  host_.ShareTemporaryFile(temporaries_.empty() ? std::string() : temporaries_.back());
 }
 
 // One rename, which replaces the old file of the name at once; the other
 // spellings go afterwards, so that no moment is without a file of the name.
-DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view name) {
+DosError Platform::PutInPlace(std::string_view temporary, std::string_view name) {
   BeginFileOperation();
   HostName from, to;
   if (DosError error = names_.Resolve(temporary, &from)) return error;
   if (DosError error = names_.Resolve(name, &to)) return error;
   const std::string fromPath = names_.PathOf(from);
-  if (DosError error = calls_.Rename(fromPath, names_.PathOf(to))) return error;
+  if (DosError error = host_.Rename(fromPath, names_.PathOf(to))) return error;
   ForgetTemporary(fromPath);
   names_.NoteDeleted(from.directory, from.name);
   names_.NoteCreated(to);
@@ -142,7 +177,7 @@ DosError SystemPlatform::PutInPlace(std::string_view temporary, std::string_view
   return failure;
 }
 
-DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
+DosError Platform::CreateNamed(const HostName& host, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -152,7 +187,7 @@ DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
     }
   }
   SystemFile made = 0;
-  if (DosError error = calls_.CreateNew(names_.PathOf(host), &made)) return error;
+  if (DosError error = host_.CreateNew(names_.PathOf(host), &made)) return error;
   // Into the table first, so that an allocation failing after the creation
   // leaves no file open and lost.
   *file = files_.Add(made, true);
@@ -160,12 +195,12 @@ DosError SystemPlatform::CreateNamed(const HostName& host, FileId* file) {
   return kNoError;
 }
 
-DosError SystemPlatform::Write(FileId file, std::string_view bytes) {
+DosError Platform::Write(FileId file, std::string_view bytes) {
   BeginFileOperation();
   return files_.Write(file, bytes);
 }
 
-DosError SystemPlatform::Close(FileId file) {
+DosError Platform::Close(FileId file) {
   BeginFileOperation();
   return files_.Close(file);
 }
@@ -173,14 +208,14 @@ DosError SystemPlatform::Close(FileId file) {
 // A temporary file not put in place goes; its name is not noted in the
 // case index, which needs memory that may be gone: the index learns of it
 // when it next misses the file.
-void SystemPlatform::CloseAllFiles() {
+void Platform::CloseAllFiles() {
   files_.CloseAll();
-  for (const std::string& path : temporaries_) (void)calls_.Remove(path);
+  for (const std::string& path : temporaries_) (void)host_.Remove(path);
   temporaries_.clear();
-  ShareTemporaryFile(std::string());
+  host_.ShareTemporaryFile(std::string());
 }
 
-DosError SystemPlatform::Delete(std::string_view name) {
+DosError Platform::Delete(std::string_view name) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
@@ -203,49 +238,74 @@ DosError SystemPlatform::Delete(std::string_view name) {
                               : names_.NotFoundIn(host.directory, removal.missingCause);
 }
 
-NameLocation SystemPlatform::Locate(std::string_view name) {
+NameLocation Platform::Locate(std::string_view name) {
   return names_.Locate(name);
 }
 
 // --- Time, keyboard, screen and signals ---------------------------------------
 
-void SystemPlatform::SleepUntil(uint64_t deadline) {
+uint64_t Platform::MonotonicMs() {
+  return host_.MonotonicMs();
+}
+
+void Platform::SleepUntil(uint64_t deadline) {
   for (;;) {
-    if (PendingSignal() != 0) return;
-    const uint64_t now = MonotonicMs();
+    if (host_.PendingSignal() != 0) return;
+    const uint64_t now = host_.MonotonicMs();
     if (now >= deadline) return;
-    WaitAtMost(std::min(deadline - now, kLongestSleepMs));
+    host_.WaitAtMost(std::min(deadline - now, kLongestSleepMs));
   }
 }
 
-TextDevice& SystemPlatform::Device() {
-  if (!device_) device_ = OpenTextDevice();
-  return *device_;
+void Platform::OpenDevice() {
+  if (deviceOpen_) return;
+  host_.OpenDevice();
+  deviceOpen_ = true;
 }
 
-bool SystemPlatform::KeyWaiting() {
-  return Device().KeyWaiting();
+bool Platform::KeyWaiting() {
+  OpenDevice();
+  return host_.KeyWaiting();
 }
-std::optional<Key> SystemPlatform::TakeKey() {
-  return Device().TakeKey();
+std::optional<Key> Platform::TakeKey() {
+  OpenDevice();
+  return host_.TakeKey();
 }
-void SystemPlatform::FlushKeyboard() {
-  Device().FlushKeyboard();
+void Platform::FlushKeyboard() {
+  OpenDevice();
+  host_.FlushKeyboard();
 }
-bool SystemPlatform::HasTerminal() {
-  return Device().CanPaint();
+bool Platform::HasTerminal() {
+  OpenDevice();
+  return host_.CanPaint();
 }
-void SystemPlatform::PresentScreen(const ScreenImage& image) {
-  Device().Present(image);
+void Platform::PresentScreen(const ScreenImage& image) {
+  OpenDevice();
+  host_.Present(image);
 }
-void SystemPlatform::RestoreTerminal() {
-  if (device_) device_->Restore();
+// A device never opened has nothing to give back.
+void Platform::RestoreTerminal() {
+  if (deviceOpen_) host_.RestoreDevice();
 }
 
-void SystemPlatform::DieBySignal(int signal) {
+DosError Platform::WriteStdout(std::string_view bytes) {
+  return host_.WriteStdout(bytes);
+}
+void Platform::WriteStderr(std::string_view bytes) {
+  host_.WriteStderr(bytes);
+}
+bool Platform::IsMonochromeDisplay() {
+  return host_.IsMonochromeDisplay();
+}
+
+int Platform::PendingSignal() {
+  return host_.PendingSignal();
+}
+
+void Platform::DieBySignal(int signal) {
   CloseAllFiles();
   RestoreTerminal();
-  EndBySignal(signal);
+  host_.DieBySignal(signal);
   std::abort();  // a virtual call is not known to end the process
 }
 

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/file_errors.h"
 #include "platform/memory.h"
 #include "platform/renderer.h"
 #include "platform/win32/win32_console.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Hands every byte to the file; 0 or the error of the failure. A write that
 // stores nothing at all counts as a full disk.
-DWORD WriteAll(HANDLE handle, std::string_view bytes) {
+DWORD WriteEveryByte(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 30));
     DWORD stored = 0;
@@ -36,7 +37,10 @@ HANDLE HandleOf(SystemFile file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
-DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length, size_t* got) {
+}  // namespace
+
+DosError Win32Host::ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
+                             size_t* got) {
   OVERLAPPED position{};
   position.Offset = static_cast<DWORD>(offset);
   position.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -52,22 +56,22 @@ DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length, s
   return kNoError;
 }
 
-DosError WriteAllToFile(SystemFile file, std::string_view bytes) {
-  return Win32Error(WriteAll(HandleOf(file), bytes), FileAction::kWriting);
+DosError Win32Host::WriteAll(SystemFile file, std::string_view bytes) {
+  return Win32Error(WriteEveryByte(HandleOf(file), bytes), FileAction::kWriting);
 }
 
-DosError CloseFile(SystemFile file, FileAction action) {
+DosError Win32Host::CloseFile(SystemFile file, FileAction action) {
   return CloseHandle(HandleOf(file)) ? kNoError : Win32Error(GetLastError(), action);
 }
 
-constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
+namespace {
 
 // Standard output and error: on a failure the rest of the bytes is lost.
 // The error of the failure, or ERROR_SUCCESS.
 DWORD WriteStream(DWORD which, std::string_view bytes) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  return WriteAll(handle, bytes);
+  return WriteEveryByte(handle, bytes);
 }
 
 std::string TrimmedMessage(std::wstring message) {
@@ -78,14 +82,11 @@ std::string TrimmedMessage(std::wstring message) {
   return Cp437FromWide(message);
 }
 
-Win32NameCalls win32Names;  // holds no state of its own
-
 }  // namespace
 
-Win32Platform::Win32Platform() : Win32Platform(Win32Drives()) {}
+Win32Host::Win32Host() : Win32Host(Win32Drives()) {}
 
-Win32Platform::Win32Platform(DriveMap drives)
-    : SystemPlatform(win32Names, kFileCalls, std::move(drives)) {
+Win32Host::Win32Host(DriveMap drives) : drives_(std::move(drives)) {
   // Nothing goes through the C runtime's streams, but should anything ever
   // do, CR LF must not become CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -95,22 +96,17 @@ Win32Platform::Win32Platform(DriveMap drives)
   InstallCrashHandlers();
 }
 
-Win32Platform::~Win32Platform() {
-  ForgetConsoleForCrashes(OpenedDevice());
-  CloseAllFiles();
+Win32Host::~Win32Host() {
+  ForgetConsoleForCrashes(console_.get());
 }
 
-std::optional<std::string> Win32Platform::GetEnvironment(std::string_view name) {
+std::optional<std::string> Win32Host::GetEnvironment(std::string_view name) {
   std::optional<std::wstring> value = WideEnvironment(WideFromCp437(name));
   if (!value) return std::nullopt;
   return Cp437FromWide(*value);
 }
 
-MemoryFigures Win32Platform::MeasureMemoryNow() {
-  return MeasureMemory();
-}
-
-std::string Win32Platform::DescribeError(DosError error) {
+std::string Win32Host::DescribeError(DosError error) {
   if (error.cause() == 0) return "";
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -124,14 +120,14 @@ std::string Win32Platform::DescribeError(DosError error) {
 
 // --- Time --------------------------------------------------------------------
 
-uint64_t Win32Platform::MonotonicMs() {
+uint64_t Win32Host::MonotonicMs() {
   return GetTickCount64();
 }
 
 // Once the console is open, a wait keeps taking in its keys (WaitForKeys).
-void Win32Platform::WaitAtMost(uint64_t ms) {
-  if (OpenedDevice() != nullptr) {
-    static_cast<Win32Console*>(OpenedDevice())->WaitForKeys(static_cast<uint32_t>(ms));
+void Win32Host::WaitAtMost(uint64_t ms) {
+  if (console_) {
+    console_->WaitForKeys(static_cast<uint32_t>(ms));
   } else {
     WaitForControlEvent(static_cast<uint32_t>(ms));
   }
@@ -139,38 +135,55 @@ void Win32Platform::WaitAtMost(uint64_t ms) {
 
 // --- Console, keyboard and control events -------------------------------------
 
-std::unique_ptr<TextDevice> Win32Platform::OpenTextDevice() {
-  std::unique_ptr<Win32Console> console = Win32Console::Open();
-  ShareConsoleForCrashes(console.get());
-  return console;
+void Win32Host::OpenDevice() {
+  console_ = Win32Console::Open();
+  ShareConsoleForCrashes(console_.get());
+}
+bool Win32Host::CanPaint() {
+  return console_->CanPaint();
+}
+bool Win32Host::KeyWaiting() {
+  return console_->KeyWaiting();
+}
+std::optional<Key> Win32Host::TakeKey() {
+  return console_->TakeKey();
+}
+void Win32Host::FlushKeyboard() {
+  console_->FlushKeyboard();
+}
+void Win32Host::Present(const ScreenImage& image) {
+  console_->Present(image);
+}
+void Win32Host::RestoreDevice() {
+  console_->Restore();
 }
 
 // A reader that has gone away (a closed pipe) is no failure of ours.
-DosError Win32Platform::WriteStdout(std::string_view bytes) {
+DosError Win32Host::WriteStdout(std::string_view bytes) {
   const DWORD error = WriteStream(STD_OUTPUT_HANDLE, bytes);
   if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
     return kNoError;
   }
   return Win32Error(error, FileAction::kWriting);
 }
-void Win32Platform::WriteStderr(std::string_view bytes) {
+void Win32Host::WriteStderr(std::string_view bytes) {
   WriteStream(STD_ERROR_HANDLE, bytes);
 }
 
-bool Win32Platform::IsMonochromeDisplay() {
+bool Win32Host::IsMonochromeDisplay() {
   return AsksForNoColour(GetEnvironment("NO_COLOR").value_or(""));
 }
 
-int Win32Platform::PendingSignal() {
+int Win32Host::PendingSignal() {
   return PendingControlSignal();
 }
 
-void Win32Platform::ShareTemporaryFile(const std::string& path) {
-  ShareTemporaryFileForCrashes(path.empty() ? std::wstring() : SystemPathOf(path));
+void Win32Host::ShareTemporaryFile(const std::string& path) {
+  korviden::ShareTemporaryFile(path.empty() ? std::wstring() : SystemPathOf(path));
 }
 
-void Win32Platform::EndBySignal(int) {
-  EndByControlEvent();
+void Win32Host::DieBySignal(int signal) {
+  korviden::DieBySignal(signal);
 }
 
 }  // namespace korviden

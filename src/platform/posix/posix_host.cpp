@@ -1,4 +1,4 @@
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_host.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/file_errors.h"
 #include "platform/memory.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_errors.h"
@@ -37,7 +38,7 @@ void IgnoreSignal(int signal) {
 
 // Hands every byte to the file; 0 or the errno of the failure. A write that
 // stores nothing at all counts as a full disk.
-int WriteAll(int fd, std::string_view bytes) {
+int WriteEveryByte(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t stored = write(fd, bytes.data(), bytes.size());
     if (stored < 0 && errno == EINTR) continue;
@@ -67,7 +68,10 @@ int WriteStream(int fd, std::string_view bytes) {
   return 0;
 }
 
-DosError ReadSome(SystemFile fd, uint64_t offset, char* into, size_t length, size_t* got) {
+}  // namespace
+
+DosError PosixHost::ReadSome(SystemFile fd, uint64_t offset, char* into, size_t length,
+                             size_t* got) {
   for (;;) {
     const ssize_t n = pread(static_cast<int>(fd), into, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -77,91 +81,96 @@ DosError ReadSome(SystemFile fd, uint64_t offset, char* into, size_t length, siz
   }
 }
 
-DosError WriteAllToFile(SystemFile fd, std::string_view bytes) {
-  return PosixError(WriteAll(static_cast<int>(fd), bytes), FileAction::kWriting);
+DosError PosixHost::WriteAll(SystemFile fd, std::string_view bytes) {
+  return PosixError(WriteEveryByte(static_cast<int>(fd), bytes), FileAction::kWriting);
 }
 
 // After EINTR the descriptor is closed all the same (Linux); nothing to redo.
-DosError CloseFile(SystemFile fd, FileAction action) {
+DosError PosixHost::CloseFile(SystemFile fd, FileAction action) {
   if (close(static_cast<int>(fd)) != 0 && errno != EINTR) return PosixError(errno, action);
   return kNoError;
 }
 
-constexpr FileCalls kFileCalls{ReadSome, WriteAllToFile, CloseFile};
+PosixHost::PosixHost() : PosixHost(EnvironmentDrives()) {}
 
-PosixNameCalls posixNames;  // holds no state of its own
-
-}  // namespace
-
-PosixPlatform::PosixPlatform() : PosixPlatform(EnvironmentDrives()) {}
-
-PosixPlatform::PosixPlatform(DriveMap drives)
-    : SystemPlatform(posixNames, kFileCalls, std::move(drives)) {
+PosixHost::PosixHost(DriveMap drives) : drives_(std::move(drives)) {
   ArmMemoryExhaustion(EndForWantOfMemory);
   IgnoreSignal(SIGPIPE);
   IgnoreSignal(SIGXFSZ);
   InstallSignalHandlers();
 }
 
-PosixPlatform::~PosixPlatform() {
-  CloseAllFiles();
-}
+PosixHost::~PosixHost() = default;
 
-std::optional<std::string> PosixPlatform::GetEnvironment(std::string_view name) {
+std::optional<std::string> PosixHost::GetEnvironment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 
-MemoryFigures PosixPlatform::MeasureMemoryNow() {
-  return MeasureMemory();
-}
-
-std::string PosixPlatform::DescribeError(DosError error) {
+std::string PosixHost::DescribeError(DosError error) {
   if (error.cause() == 0) return "";
   return std::strerror(error.cause());
 }
 
 // --- Time --------------------------------------------------------------------
 
-uint64_t PosixPlatform::MonotonicMs() {
+uint64_t PosixHost::MonotonicMs() {
   return MonotonicMilliseconds();
 }
 
-void PosixPlatform::WaitAtMost(uint64_t ms) {
+void PosixHost::WaitAtMost(uint64_t ms) {
   timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
   nanosleep(&pause, nullptr);  // cut short by a signal: looked at next round
 }
 
 // --- Terminal, keyboard and signals -----------------------------------------
 
-std::unique_ptr<TextDevice> PosixPlatform::OpenTextDevice() {
-  return Terminal::Open();
+void PosixHost::OpenDevice() {
+  terminal_ = Terminal::Open();
+}
+bool PosixHost::CanPaint() {
+  return terminal_->CanPaint();
+}
+bool PosixHost::KeyWaiting() {
+  return terminal_->KeyWaiting();
+}
+std::optional<Key> PosixHost::TakeKey() {
+  return terminal_->TakeKey();
+}
+void PosixHost::FlushKeyboard() {
+  terminal_->FlushKeyboard();
+}
+void PosixHost::Present(const ScreenImage& image) {
+  terminal_->Present(image);
+}
+void PosixHost::RestoreDevice() {
+  terminal_->Restore();
 }
 
 // A reader that has gone away (EPIPE) is no failure of ours.
-DosError PosixPlatform::WriteStdout(std::string_view bytes) {
+DosError PosixHost::WriteStdout(std::string_view bytes) {
   const int error = WriteStream(STDOUT_FILENO, bytes);
   return error == 0 || error == EPIPE ? kNoError : PosixError(error, FileAction::kWriting);
 }
-void PosixPlatform::WriteStderr(std::string_view bytes) {
+void PosixHost::WriteStderr(std::string_view bytes) {
   WriteStream(STDERR_FILENO, bytes);
 }
 
 // A question about the display is no reason to take the terminal.
-bool PosixPlatform::IsMonochromeDisplay() {
+bool PosixHost::IsMonochromeDisplay() {
   return EnvironmentTraits().monochrome;
 }
 
-int PosixPlatform::PendingSignal() {
+int PosixHost::PendingSignal() {
   return korviden::PendingSignal();
 }
 
-void PosixPlatform::ShareTemporaryFile(const std::string& path) {
+void PosixHost::ShareTemporaryFile(const std::string& path) {
   korviden::ShareTemporaryFile(path);
 }
 
-void PosixPlatform::EndBySignal(int signal) {
+void PosixHost::DieBySignal(int signal) {
   korviden::DieBySignal(signal);
 }
 
