@@ -205,8 +205,22 @@ cross_block() {
 # README's) or for that architecture. Its lines up to dpkg-buildpackage
 # (the architecture, its cross compiler, the build's dependencies) run one
 # architecture after another, the first in the root as mmdebstrap made it,
-# as on a fresh Debian; then every dpkg-buildpackage at once, each in its
-# own tree.
+# as on a fresh Debian, the others once the cross compilers of them all are
+# installed at once; then every dpkg-buildpackage at once, each in its own
+# tree.
+# install_cross_compilers ARCH...: what the blocks of these architectures
+# install, in one apt transaction: their blocks then find it there.
+install_cross_compilers() {
+  local arch packages=()
+  for arch; do
+    dpkg --add-architecture "$arch"
+    packages+=($(cross_block "$arch" | grep 'apt-get install' | grep -o "[^ ']*$arch[^ ']*"))
+  done
+  echo "== the cross compilers of $*: ${packages[*]}"
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${packages[@]}"
+}
+
 cross_in_root() {
   out=$1 jobs=$2 version=$3
   shift 3
@@ -232,6 +246,10 @@ cross_in_root() {
     # apt asks before it installs: the answer is yes.
     (cd "$tree" && { yes || true; } | bash "/build/$arch/prepare.sh") >"$out/$arch/build.log" 2>&1 ||
       { tail -n 60 "$out/$arch/build.log"; return 1; }
+    if [ "$arch" = "$(head -n 1 <<<"$order")" ] && [ "$(wc -l <<<"$order")" -gt 1 ]; then
+      install_cross_compilers $(tail -n +2 <<<"$order") >"$out/cross-compilers.log" 2>&1 ||
+        { tail -n 60 "$out/cross-compilers.log"; return 1; }
+    fi
   done
   for arch in $order; do
     (cd "/build/$arch/korviden-${version%-*}" && bash "/build/$arch/build.sh") >>"$out/$arch/build.log" 2>&1 &
