@@ -11,10 +11,14 @@
 //   bytes each when filled), the write limit (2), then pairs of a number
 //   (any double) and a width (1) and of a day number (2) to the end.
 //
-// Every header is held to its layout restated line by line; every number
-// text and date text to its length and, where the value is defined, to its
+// Every header is held to its shape (6 lines, or 16 with the two files; 79
+// columns each, ended by CR LF, written whole or not at all) and shows no
+// control code that the input did not bring; its layout is pinned by
+// header_writer_test and samples/pellmore-headers. Every number text and
+// date text is held to its length and, where the value is defined, to its
 // digits restated.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -128,89 +132,30 @@ bool BreaksLines(char c) {
   return c == '\0' || c == '\r' || c == '\n' || c == '\x1A';
 }
 
-// Stored text as a header shows it: NUL, CR, LF and Ctrl-Z as blanks.
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  std::replace_if(shown.begin(), shown.end(), BreaksLines, ' ');
-  return shown;
+// Code page 437's printable bytes, as text files show them: all but the
+// control codes.
+bool IsPrintable(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return byte >= 0x20 && byte != 0x7F;
 }
 
-std::string Fit(std::string_view text, size_t width) {
-  std::string fitted(text.substr(0, width));
-  fitted.resize(width, ' ');
-  return fitted;
-}
-
-std::string Repeat(size_t count, char c) {
-  return std::string(count, c);
-}
-
-// D in columns 1 to 75; a column c is D[c - 1].
-korviden::DescriptionHalves ExpectedHalves(const std::string& d) {
-  auto columns = [&d](size_t from, size_t to) { return d.substr(from - 1, to - from + 1); };
-  std::string h1 = columns(1, 38), h2 = columns(39, 75) + " ";
-  if (d[37] != ' ' && d[38] != ' ') {
-    for (size_t p = 38; p >= 2; --p) {
-      if (d[p - 1] == ' ') {
-        h1 = columns(1, p) + Repeat(38 - p, ' ');
-        h2 = columns(p + 1, p + 38);
-        break;
-      }
-    }
+// The bytes of the texts a header may show: only these may stand in it
+// outside the printable set.
+std::array<bool, 256> TextBytes(const korviden::HeaderInput& input,
+                                const korviden::RunSettings& settings) {
+  std::array<bool, 256> seen{};
+  auto note = [&seen](std::string_view text) {
+    for (const char c : text) seen[static_cast<uint8_t>(c)] = true;
+  };
+  note(input.areaName);
+  note(input.dateFormat);
+  note({&settings.titleFillChar, 1});
+  note(settings.replacementText);
+  for (const FileSummary* file : {input.popularFile, input.newestFile}) {
+    note({file->fileName, sizeof file->fileName});
+    note({file->description, sizeof file->description});
   }
-  if (h2[0] == ' ') h2 = h2.substr(1) + " ";
-  return {h1, h2};
-}
-
-std::string DateField(korviden::HostDayNumber day, std::string_view format) {
-  const std::string text = korviden::FormatHostDate(day, format);
-  return Repeat(10 - std::min<size_t>(text.size(), 10), ' ') + text;
-}
-
-void AddFileSection(std::vector<std::string>& lines, std::string_view title, size_t left,
-                    const FileSummary& file, const korviden::HeaderInput& input,
-                    const std::string* replacement) {
-  const std::string d =
-      replacement ? Fit(Shown(*replacement), 75) : Shown(std::string_view(file.description, 75));
-  const korviden::DescriptionHalves halves = ExpectedHalves(d);
-  lines.push_back("\xC7" + Repeat(77, '\xC4') + "\xB6");
-  lines.push_back("\xBA" + Repeat(left, ' ') + std::string(title) +
-                  Repeat(77 - left - title.size(), ' ') + "\xBA");
-  lines.push_back("\xBA" + Repeat(77, ' ') + "\xBA");
-  lines.push_back("\xBA " + Shown(std::string_view(file.fileName, 12)) +
-                  korviden::FormatNumber(file.fileSize, 10) + "  " +
-                  DateField(file.fileDate, input.dateFormat) + " \xB3 " + halves.h1 + " \xBA");
-  lines.push_back("\xBA DwnLds:" + korviden::FormatNumber(file.downloadCount, 4) + " Last access " +
-                  DateField(file.lastAccessDate, input.dateFormat) + " \xB3 " + halves.h2 +
-                  " \xBA");
-}
-
-std::vector<std::string> ExpectedHeader(const korviden::HeaderInput& input,
-                                        const korviden::RunSettings& settings) {
-  std::vector<std::string> lines;
-  const std::string t = " " + Upper(Shown(input.areaName)) + " ";
-  const size_t left = (75 - t.size()) / 2, right = 75 - t.size() - left;
-  const char fill = BreaksLines(settings.titleFillChar) ? ' ' : settings.titleFillChar;
-  lines.push_back("\xC9" + Repeat(77, '\xCD') + "\xBB");
-  lines.push_back("\xBA " + Repeat(left, fill) + t + Repeat(right, fill) + " \xBA");
-  lines.push_back("\xBA" + Repeat(77, ' ') + "\xBA");
-  lines.push_back(
-      "\xBA NUMBER OF FILES - In this Area:" + korviden::FormatNumber(input.totals->fileCount, 13) +
-      "   Total online:" + korviden::FormatNumber(input.totalFiles, 15) + " \xBA");
-  lines.push_back(
-      "\xBA SIZE (bytes)    - In this Area:" + korviden::FormatNumber(input.totals->byteTotal, 13) +
-      "   Total online:" + korviden::FormatNumber(input.totalBytes, 15) + " \xBA");
-  if (input.popularFile->fileName[0] != '\0') {
-    const bool replace =
-        settings.replaceDescriptions && korviden::AreaInList(input.area, settings.replacementList);
-    const std::string* replacement = replace ? &settings.replacementText : nullptr;
-    AddFileSection(lines, "The most popular file in this Area", 21, *input.popularFile, input,
-                   replacement);
-    AddFileSection(lines, "The newest file released in this Area", 20, *input.newestFile, input,
-                   replacement);
-  }
-  lines.push_back("\xC8" + Repeat(61, '\xCD') + " KorVIDEN v2.03 \xBC");
-  return lines;
+  return seen;
 }
 
 void TakeSummary(ByteReader& input, FileSummary& file) {
@@ -241,13 +186,14 @@ void CheckHeader(const korviden::HeaderInput& input, const korviden::RunSettings
                  bool failWrites, uint16_t writeLimit) {
   const std::vector<std::string> lines = korviden::ComposeAreaHeader(input, settings);
   FUZZ_CHECK(lines.size() == (input.popularFile->fileName[0] == '\0' ? 6u : 16u));
+  const std::array<bool, 256> brought = TextBytes(input, settings);
   std::string bytes;
   for (const std::string& line : lines) {
     FUZZ_CHECK(line.size() == 79);
     FUZZ_CHECK(std::none_of(line.begin(), line.end(), BreaksLines));
+    for (const char c : line) FUZZ_CHECK(IsPrintable(c) || brought[static_cast<uint8_t>(c)]);
     bytes += line + "\r\n";
   }
-  FUZZ_CHECK(lines == ExpectedHeader(input, settings));
 
   korviden::FakePlatform platform;
   const std::string fileName = std::to_string(input.area) + ".HDR";

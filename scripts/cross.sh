@@ -50,6 +50,7 @@ jobs=${JOBS:-$(nproc)}
 
 package_for_command cmake cmake
 package_for_command g++ g++
+package_for_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev  # for every target
 package_for_command "$triplet-g++" "g++-$triplet"
 package_for_command "$qemu" qemu-user
 package_for_file /usr/src/googletest/CMakeLists.txt googletest

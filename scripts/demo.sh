@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 need cmake cmake
 need g++ g++
+need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 . scripts/architecture.sh
 # The demo needs no GoogleTest: a new build directory is configured without
 # the tests, one that has them (scripts/test.sh ran first) keeps them.

@@ -15,6 +15,8 @@
 # test is a skip (status 77, which ctest reports as such), with the reason.
 
 missing_packages=()
+wanted_packages=()
+wanted_packages=()
 
 package_for_command() {  # package_for_command COMMAND PACKAGE
   command -v "$1" >/dev/null 2>&1 || missing_packages+=("$2")
@@ -28,7 +30,12 @@ package_itself() {  # package_itself PACKAGE: for a package known by no command 
   dpkg -s "$1" >/dev/null 2>&1 || missing_packages+=("$1")
 }
 
+wanted_package_for_command() {  # wanted_package_for_command COMMAND PACKAGE
+  command -v "$1" >/dev/null 2>&1 || wanted_packages+=("$2")
+}
+
 install_missing_packages() {
+  install_wanted_packages
   [ ${#missing_packages[@]} -gt 0 ] || return 0
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -40,6 +47,21 @@ install_missing_packages() {
   missing_packages=()
 }
 
+# A package that only some tests want may fail to install: its tests are
+# then skipped, with the reason.
+install_wanted_packages() {
+  [ ${#wanted_packages[@]} -gt 0 ] || return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local apt=(apt-get -o DPkg::Lock::Timeout=900 -q)
+  echo "== installing ${wanted_packages[*]} (for some tests)"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" update || true
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends \
+    --no-upgrade "${wanted_packages[@]}" ||
+    echo "note: ${wanted_packages[*]} could not be installed; the tests that need it are skipped" >&2
+  wanted_packages=()
+}
+
 need() {  # need COMMAND PACKAGE
   if ! command -v "$1" >/dev/null 2>&1; then
     echo "error: '$1' is missing; install it as root with: apt-get install $2" >&2
@@ -49,6 +71,12 @@ need() {  # need COMMAND PACKAGE
 need_gtest() {
   if [ ! -e /usr/include/gtest/gtest.h ]; then
     echo "error: GoogleTest is missing; install it as root with: apt-get install libgtest-dev" >&2
+    exit 1
+  fi
+}
+need_file() {  # need_file PATH PACKAGE
+  if [ ! -e "$1" ]; then
+    echo "error: $1 is missing; install it as root with: apt-get install $2" >&2
     exit 1
   fi
 }

@@ -38,6 +38,7 @@ jobs=${JOBS:-$(nproc)}
 
 package_for_command cmake cmake
 package_for_command g++ g++
+package_for_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev  # for every target
 package_for_file /usr/lib/x86_64-linux-gnu/libc.a libc6-dev
 package_for_command readelf binutils
 package_for_command git git

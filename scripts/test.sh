@@ -11,11 +11,13 @@ cd "$(dirname "$0")/.."
 need cmake cmake
 need g++ g++
 need_gtest
+need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 want groff groff-base "the manual page's rendering check"
 want mandoc mandoc "the manual page's lint check"
 want tmux tmux "the terminal test"
 want strace strace "the scan and slow-disk tests"
 want python3 python3 "the crash tests"
+want chromium chromium "the browser test of the web page (install it with --no-install-recommends)"
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

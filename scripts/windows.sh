@@ -27,6 +27,7 @@ jobs=${JOBS:-$(nproc)}
 . scripts/packages.sh
 package_for_command cmake cmake
 package_for_command g++ g++
+package_for_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev  # for every target
 package_for_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 package_for_command wine wine         # the launcher
 package_for_file /usr/lib/wine/wine64 wine64

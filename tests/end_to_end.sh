@@ -9,6 +9,7 @@ korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/tally.sh"
+. "$root/tests/known_output.sh"
 
 bbs=$work/bbs
 "$sample_bbs" "$root/samples/pellmore.bbs" "$bbs" >/dev/null
@@ -24,13 +25,9 @@ check "quiet run output is the title line and the progress text" cmp -s "$work/o
 check "title line" grep -q "^KorVIDEN v2.03, " "$work/out"
 check "quiet run writes nothing to stderr" [ ! -s "$work/err" ]
 # The demo's headers are known, byte for byte (samples/pellmore-headers, the
-# same that the Debian package's installed-program test compares with).
-known=$root/samples/pellmore-headers
-for n in 1 2 3 5 6 8; do
-  check "header $n.HDR is the known one" cmp "$known/$n.HDR" "$bbs/$n.HDR"
-done
-check "no header beyond the known ones" \
-  [ "$(cd "$bbs" && ls *.HDR *.hdr 2>/dev/null)" = "$(cd "$known" && ls)" ]
+# same that the Debian package's installed-program test compares with), and
+# there are no others.
+check "the headers are the known ones" same_headers "$root/samples/pellmore-headers" "$bbs"
 check "excluded area 4 has no header" [ ! -e "$bbs/4.HDR" ]
 check "area 7 without files has no header (any case)" [ ! -e "$bbs/7.hdr" -a ! -e "$bbs/7.HDR" ]
 check "a full header is 1296 bytes" [ "$(stat -c %s "$bbs/1.HDR")" = 1296 ]
@@ -147,6 +144,10 @@ version=$(sed -n 's/^project(korviden VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeL
 {
   sed -n '3,6p' <<<"$usage"  # after the title line and the empty line
   echo
+  echo "Options before <configfile>:"
+  echo "--json=FILE  Also write the areas' figures as JSON to FILE."
+  echo "--html=FILE  Also write the areas as a web page to FILE."
+  echo
   echo "See korviden(1) for the configuration file and the messages."
 } | sed 's/$/\r/' >"$work/help.expected"
 for word in --help --version; do
@@ -163,7 +164,7 @@ for word in --help --version; do
     check "--help is the usage text and the page" cmp -s "$work/out" "$work/help.expected"
   else
     check "--version is the title and the project version" \
-      [ "$(cat "$work/out")" = "KorVIDEN v2.03 (korviden $version)"$'\r' ]
+      cmp -s "$work/out" <(version_line "$version")
   fi
 done
 (cd "$answers" && KORVIDEN_DRIVE_C="$answers" "$korviden" --HELP -q </dev/null >/dev/null 2>&1)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
@@ -322,6 +324,22 @@ MemoryFigures InMemoryHost::MeasureMemory() {
   MemoryFigures figures;
   figures.available = freeMemory_;
   return figures;
+}
+
+DosError InMemoryHost::InspectOutputPath(std::string_view path, OutputPlace* place) {
+  OutputPlace found;
+  found.path = std::string(path);
+  found.name = LastComponent(found.path);
+  const std::string directory = ParentOf(found.path);
+  if (!directories_.count(directory)) return kPathNotFound;
+  if (directories_.count(found.path)) return kAccessDenied;
+  found.directory = {0, directories_[directory]};
+  found.exists = stored_.count(found.path) != 0;
+  found.plainFile = found.exists;
+  if (found.exists) found.file = {1, std::hash<std::string>{}(found.path)};
+  found.inCurrentDirectory = directory.empty();
+  *place = std::move(found);
+  return kNoError;
 }
 
 std::string InMemoryHost::DescribeError(DosError error) {

@@ -137,6 +137,9 @@ class InMemoryHost : public HostCalls {
   DosError WriteAll(SystemFile file, std::string_view bytes) override;
   DosError CloseFile(SystemFile file, FileAction action) override;
   void ShareTemporaryFile(const std::string& path) override;
+  /// A path of the in-memory tree; one without a directory lies in the
+  /// current directory. Every directory may be written to.
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override;
 
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   /// "system error <cause>", or empty without a cause.
@@ -226,6 +229,7 @@ class FakePlatform : public InMemoryHost, public Platform {
   using Platform::DieBySignal;
   using Platform::FlushKeyboard;
   using Platform::GetEnvironment;
+  using Platform::InspectOutputPath;
   using Platform::IsMonochromeDisplay;
   using Platform::KeyWaiting;
   using Platform::MonotonicMs;

@@ -17,6 +17,9 @@ the Debian package build, a cross build. A caller may rely on this:
   Tally.finish() prints the closing "N passed, M failed" line, which
   tests/to_its_end.sh requires last, and gives the exit status. skip() exits with status 77,
   which ctest reports as a skip.
+- run_suite() is a script's main from its arguments on: the work directory
+  and its demo BBS made, the cases run, the closing line printed, the
+  directory removed however the cases ended.
 """
 import fcntl
 import os
@@ -26,6 +29,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 
@@ -67,6 +71,20 @@ def demo_bbs(sample_bbs, work):
     subprocess.run([sample_bbs, os.path.join(ROOT, "samples", "pellmore.bbs"), bbs],
                    check=True, stdout=subprocess.DEVNULL)
     return bbs
+
+
+def run_suite(suite_class, korviden, sample_bbs, prefix, cases):
+    """Makes SUITE_CLASS(KORVIDEN, bbs, work), a Tally, on the demo BBS in a
+    new work directory named from PREFIX, runs CASES(suite) and gives the
+    tally's exit status. The directory is removed afterwards."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        suite = suite_class(os.path.realpath(korviden),
+                            demo_bbs(os.path.realpath(sample_bbs), work), work)
+        cases(suite)
+        return suite.finish()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_directory(bbs, path):

@@ -28,21 +28,34 @@ class ProgressTest : public testing::Test {
   ProgressState state;
 };
 
-TEST_F(ProgressTest, SevenRecordsStepThePercentageAndTheBar) {
+TEST_F(ProgressTest, PercentageAndBarAreRoundedDownAlike) {
+  // Each total's counts in order on one screen, the bar growing. 29 of 100
+  // is 28.999... in doubles: a unit that keeps the quotient at 80 bits (the
+  // x87 of 32-bit x86) comes to 29 instead.
   struct Step {
+    int32_t count;
+    int32_t total;
     std::string percent;
     int bar;
   };
-  const Step steps[] = {{" 14", 4},  {" 28", 8},  {" 42", 12}, {" 57", 16},
-                        {" 71", 20}, {" 85", 24}, {"100", 28}};
-  for (int count = 1; count <= 7; ++count) {
-    UpdateProgress(screen, p, state, count, 7);
-    SCOPED_TRACE(count);
-    EXPECT_TRUE(Painted(screen, 13, 52, steps[count - 1].percent + "%", p.TextColors));
-    EXPECT_TRUE(BarShows(steps[count - 1].bar));
+  const Step steps[] = {{1, 7, " 14", 4},  {2, 7, " 28", 8},   {3, 7, " 42", 12},
+                        {4, 7, " 57", 16}, {5, 7, " 71", 20},  {6, 7, " 85", 24},
+                        {7, 7, "100", 28}, {29, 100, " 28", 8}};
+  int32_t total = steps[0].total;
+  for (const Step& step : steps) {
+    if (step.total != total) {
+      total = step.total;
+      screen = TextScreen();
+      DrawMainScreen(screen, p, "Files", 1);
+      state = ProgressState();
+    }
+    UpdateProgress(screen, p, state, step.count, step.total);
+    SCOPED_TRACE(std::to_string(step.count) + " of " + std::to_string(step.total));
+    EXPECT_TRUE(Painted(screen, 13, 52, step.percent + "%", p.TextColors));
+    EXPECT_TRUE(BarShows(step.bar));
   }
-  EXPECT_EQ(state.lastPercent, 100);
-  EXPECT_EQ(state.lastBarLength, 28);
+  EXPECT_EQ(state.lastPercent, 28);
+  EXPECT_EQ(state.lastBarLength, 8);
 }
 
 TEST_F(ProgressTest, SpinnerTurnsOnlyOnMultiplesOfThree) {

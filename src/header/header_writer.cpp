@@ -151,16 +151,8 @@ constexpr HeaderBytes FullHeaderImage() {
 
 constexpr HeaderBytes kFullHeader = FullHeaderImage();
 
-// Codes that would break the file's lines for the program that includes it:
-// NUL, line feed, carriage return, and the end-of-file mark of DOS text.
-bool BreaksLines(char c) {
-  return c == '\0' || c == '\n' || c == '\r' || c == '\x1A';
-}
-
-// A stored character as it may appear in a header: codes that would break
-// the file's lines show as blanks.
 char Shown(char c) {
-  return BreaksLines(c) ? ' ' : c;
+  return ShownInHeader(c);
 }
 
 void PutShown(char* at, std::string_view text) {
@@ -236,6 +228,12 @@ constexpr AreaTotals kNoTotals;
 constexpr FileSummary kUnfilled;
 
 }  // namespace
+
+// Codes that would break the file's lines for the program that includes it:
+// NUL, line feed, carriage return, and the end-of-file mark of DOS text.
+char ShownInHeader(char c) {
+  return c == '\0' || c == '\n' || c == '\r' || c == '\x1A' ? ' ' : c;
+}
 
 DescriptionHalves SplitDescription(std::string_view description75) {
   char d[kDescriptionLength];

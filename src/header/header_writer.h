@@ -47,6 +47,11 @@ using HeaderBytes = std::array<char, 16 * kHeaderLineBytes>;
 size_t ComposeAreaHeaderInto(const HeaderInput& input, const RunSettings& settings,
                              HeaderBytes& bytes);
 
+/// A stored character as a header shows it: NUL, line feed, carriage return
+/// and the DOS end-of-file mark, which would break the file's lines, as
+/// blanks; every other code as itself.
+char ShownInHeader(char c);
+
 /// The two description halves of a file section, 38 characters each.
 struct DescriptionHalves {
   std::string h1, h2;

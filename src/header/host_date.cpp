@@ -131,6 +131,17 @@ size_t WriteHostDate(HostDayNumber day, const DateLayout* layout, char* out) {
   return static_cast<size_t>(p - out);
 }
 
+std::string IsoHostDate(HostDayNumber day) {
+  const CalendarDate date = DateOfDayNumber(day.days);
+  char text[kLongestDateText];
+  char* at = PutDigits(date.year, 4, text);
+  *at++ = '-';
+  at = PutDigits(date.month, 2, at);
+  *at++ = '-';
+  at = PutDigits(date.day, 2, at);
+  return std::string(text, at);
+}
+
 std::string FormatHostDate(HostDayNumber day, std::string_view format) {
   char text[kLongestDateText];
   return std::string(text, WriteHostDate(day, FindDateLayout(format), text));

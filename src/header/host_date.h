@@ -17,6 +17,9 @@ namespace korviden {
 /// the host does not write, give the dates they stand for (1900 to 1979).
 std::string FormatHostDate(HostDayNumber day, std::string_view format);
 
+/// The date of the day number in ISO 8601, "1995-06-07" (0 gives "1980-01-01").
+std::string IsoHostDate(HostDayNumber day);
+
 /// The longest date text a layout gives.
 inline constexpr size_t kLongestDateText = 10;
 

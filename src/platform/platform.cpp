@@ -238,6 +238,34 @@ DosError Platform::Delete(std::string_view name) {
                               : names_.NotFoundIn(host.directory, removal.missingCause);
 }
 
+DosError Platform::InspectOutputPath(std::string_view path, OutputPlace* place) {
+  BeginFileOperation();
+  return host_.InspectOutputPath(path, place);
+}
+
+// A system path needs no lookup: the file is made and renamed as named.
+DosError Platform::CreateTemporaryAt(std::string_view path, FileId* file) {
+  BeginFileOperation();
+  const std::string made(path);
+  temporaries_.push_back(made);
+  host_.ShareTemporaryFile(made);
+  SystemFile opened = 0;
+  if (DosError error = host_.CreateNew(made, &opened)) {
+    ForgetTemporary(made);
+    return error;
+  }
+  *file = files_.Add(opened, true);
+  return kNoError;
+}
+
+DosError Platform::PutInPlaceAt(std::string_view temporary, std::string_view path) {
+  BeginFileOperation();
+  const std::string from(temporary);
+  if (DosError error = host_.Rename(from, std::string(path))) return error;
+  ForgetTemporary(from);
+  return kNoError;
+}
+
 NameLocation Platform::Locate(std::string_view name) {
   return names_.Locate(name);
 }

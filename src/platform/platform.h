@@ -94,6 +94,25 @@ struct NameLocation {
   char unmappedDrive = 0;  ///< the drive letter, when the name's drive maps to no directory
 };
 
+/// Which file a path names: the same device and file number, the same file
+/// under any of its names (links followed).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// Where an output named by a system path would go, as it stands now.
+struct OutputPlace {
+  bool exists = false;              ///< a file of the path is there
+  bool plainFile = false;           ///< and it is a plain file (not a device, FIFO, socket)
+  FileIdentity file;                ///< that file, when it exists
+  FileIdentity directory;           ///< the directory the path lies in
+  bool inCurrentDirectory = false;  ///< that directory is the current directory
+  std::string name;                 ///< the path's last component
+  std::string path;                 ///< the path as CreateTemporaryAt and PutInPlaceAt take it
+};
+
 /// One key taken from the keyboard: either a single character, or an
 /// extended key (arrow, function key) delivered as a whole.
 struct Key {
@@ -189,6 +208,9 @@ class HostCalls {
   virtual DosError WriteAll(SystemFile file, std::string_view bytes) = 0;
   /// Closes the file; `action` says what a failure belongs to.
   virtual DosError CloseFile(SystemFile file, FileAction action) = 0;
+  /// Where the output named by the system path `path` would go, as
+  /// Platform::InspectOutputPath tells it.
+  virtual DosError InspectOutputPath(std::string_view path, OutputPlace* place) = 0;
   /// Hands the path of the temporary file in the making (empty for none)
   /// to what removes it on a crash or an ending for want of memory, which
   /// cannot take the ordered way.
@@ -301,6 +323,22 @@ class Platform {
   /// kDirectoryNotRead with the system's cause: files of other spellings
   /// may remain.
   DosError Delete(std::string_view name);
+
+  // Outputs the sysop names on the command line by a path of the system's
+  // own (its bytes, UTF-8 on Windows), not a DOS name: taken as given,
+  // never looked up by case.
+
+  /// Where the output `path` would go; nothing is opened or created. The
+  /// directory part missing or not a directory gives kPathNotFound; the
+  /// path a directory, or its directory one that may not be written to,
+  /// kAccessDenied; each with the system's cause.
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place);
+
+  /// CreateTemporary for the system path `path`, as InspectOutputPath gave it.
+  DosError CreateTemporaryAt(std::string_view path, FileId* file);
+
+  /// PutInPlace for system paths: one rename of `temporary` over `path`.
+  DosError PutInPlaceAt(std::string_view temporary, std::string_view path);
 
   /// The host path a DOS name stands for; nothing is opened or created.
   NameLocation Locate(std::string_view name);

@@ -44,6 +44,8 @@ class Subject {
   virtual std::vector<std::string> Listing() = 0;
   /// The bytes of the file of exactly this spelling on D:.
   virtual std::string Contents(const std::string& name) = 0;
+  /// The system path of `name` on D:, as a sysop would give it.
+  virtual std::string PathOf(const std::string& name) = 0;
 };
 
 class OnTheSystem : public Subject {
@@ -84,6 +86,7 @@ class OnTheSystem : public Subject {
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::string PathOf(const std::string& name) override { return (root_ / name).string(); }
   std::string Contents(const std::string& name) override {
     std::ifstream in(root_ / name, std::ios::binary);
     std::stringstream bytes;
@@ -118,6 +121,7 @@ class InMemory : public Subject {
   std::string Contents(const std::string& name) override {
     return platform_.FileBytes("D:\\" + name);
   }
+  std::string PathOf(const std::string& name) override { return "D:\\" + name; }
 
  private:
   FakePlatform platform_;
@@ -397,6 +401,36 @@ TEST_P(PlatformContract, TemporaryFilesArePutInPlaceOrRemoved) {
 // Where a name lies, for messages. A drive mapped to a directory that is
 // not there is known only to the real platforms; in memory it is a drive
 // that holds nothing, which reads as unmapped.
+// Outputs named by a system path: where they would go, made under a
+// temporary name and put in place in one rename, or removed with the
+// other temporary files when the run ends otherwise.
+TEST_P(PlatformContract, OutputsNamedBySystemPaths) {
+  subject_->MakeFile("old.json", "old");
+  subject_->MakeDirectory("dir");
+  OutputPlace place, fresh;
+  EXPECT_EQ(platform().InspectOutputPath(subject_->PathOf("nowhere/x.json"), &place),
+            kPathNotFound);
+  EXPECT_EQ(platform().InspectOutputPath(subject_->PathOf("dir"), &place), kAccessDenied);
+  ASSERT_EQ(platform().InspectOutputPath(subject_->PathOf("old.json"), &place), kNoError);
+  EXPECT_TRUE(place.exists && place.plainFile);
+  EXPECT_EQ(place.name, "old.json");
+  ASSERT_EQ(platform().InspectOutputPath(subject_->PathOf("new.json"), &fresh), kNoError);
+  EXPECT_FALSE(fresh.exists);
+  EXPECT_EQ(fresh.directory, place.directory);
+  EXPECT_FALSE(fresh.inCurrentDirectory);
+
+  FileId file = 0;
+  ASSERT_EQ(platform().CreateTemporaryAt(place.path + ".tmp", &file), kNoError);
+  ASSERT_EQ(platform().Write(file, "new"), kNoError);
+  ASSERT_EQ(platform().Close(file), kNoError);
+  EXPECT_EQ(subject_->Contents("old.json"), "old");
+  ASSERT_EQ(platform().PutInPlaceAt(place.path + ".tmp", place.path), kNoError);
+  EXPECT_EQ(subject_->Contents("old.json"), "new");
+  ASSERT_EQ(platform().CreateTemporaryAt(fresh.path + ".tmp", &file), kNoError);
+  platform().CloseAllFiles();
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"old.json"});
+}
+
 TEST_P(PlatformContract, LocatesUnmappedDrives) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "identity.h"
 #include "platform/ascii.h"
@@ -27,7 +28,86 @@ bool IsQuietSwitch(std::string_view argument) {
   return argument.starts_with("/Q") || argument.starts_with("-Q");
 }
 
+// The long options that take a file, as --help lists them.
+struct LongOptionText {
+  std::string_view name;
+  std::string_view meaning;
+};
+constexpr std::string_view kJsonOption = "json";
+constexpr std::string_view kHtmlOption = "html";
+constexpr LongOptionText kLongOptionTexts[] = {
+    {kJsonOption, "Also write the areas' figures as JSON to FILE."},
+    {kHtmlOption, "Also write the areas as a web page to FILE."},
+};
+constexpr size_t kOptionColumn = 13;
+
+std::string OptionFault(std::string_view what) {
+  std::string line = "korviden: ";
+  line += what;
+  line += "; see korviden --help\n";
+  return line;
+}
+
+// One word of "--name" or "--name=value" into the options; a fault's message.
+std::optional<std::string> TakeLongOption(const std::string& word, LongOptions* options) {
+  const size_t equals = word.find('=');
+  const std::string_view name = std::string_view(word).substr(2, equals - 2);
+  const bool hasValue = equals != std::string::npos;
+  const std::string value = hasValue ? word.substr(equals + 1) : std::string();
+  std::string* path = name == kJsonOption   ? &options->outputs.jsonPath
+                      : name == kHtmlOption ? &options->outputs.htmlPath
+                                            : nullptr;
+  const std::string option = "--" + std::string(name);
+  if (path != nullptr) {
+    if (value.empty())
+      return OptionFault("option " + option + " needs a file: " + option + "=FILE");
+    if (!path->empty()) return OptionFault("option " + option + " given twice");
+    *path = value;
+    return std::nullopt;
+  }
+  if (name == "help" || name == "version") {
+    if (hasValue) return OptionFault("option " + option + " takes no value");
+    return OptionFault("option " + option + " stands alone");
+  }
+  return OptionFault("unknown option " + option);
+}
+
 }  // namespace
+
+bool IsLongOption(std::string_view word) {
+  return word.size() > 2 && word.starts_with("--") && word[2] >= 'a' && word[2] <= 'z';
+}
+
+std::vector<CommandWord> WordsOfTail(std::string_view rawTail) {
+  std::vector<CommandWord> words;
+  if (rawTail.empty()) return words;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(rawTail.find(' ', start), rawTail.size());
+    const std::string word(rawTail.substr(start, end - start));
+    words.push_back({word, word});
+    if (end == rawTail.size()) return words;
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> TakeLongOptions(const std::vector<CommandWord>& words,
+                                           LongOptions* options) {
+  LongOptions taken;
+  size_t first = 0;
+  while (first < words.size() && IsLongOption(words[first].system)) {
+    if (std::optional<std::string> fault = TakeLongOption(words[first].system, &taken)) {
+      return fault;
+    }
+    ++first;
+  }
+  for (size_t i = first; i < words.size(); ++i) {
+    if (i > first) taken.rawTail += ' ';
+    taken.rawTail += words[i].dos;
+  }
+  *options = std::move(taken);
+  return std::nullopt;
+}
 
 std::optional<CutName> FindCutName(std::string_view tail) {
   size_t start = 0;
@@ -74,6 +154,15 @@ std::string InformationText(InformationRequest request) {
   for (std::string_view line : kUsageLines) {
     if (text.empty() && line.empty()) continue;
     text += line;
+    text += "\r\n";
+  }
+  text += "\r\nOptions before <configfile>:\r\n";
+  for (const LongOptionText& option : kLongOptionTexts) {
+    text += "--";
+    text += option.name;
+    text += "=FILE";
+    text += std::string(kOptionColumn - option.name.size() - 7, ' ');
+    text += option.meaning;
     text += "\r\n";
   }
   text += "\r\nSee ";

@@ -1,8 +1,10 @@
 // The command line: the DOS command tail as the program takes it (leading
 // blanks skipped, cut at CR or NUL, upper-cased), split into arguments, and
 // the configuration file name and quiet switch found in them; the usage text
-// that describes it; and the two questions a Linux user asks first,
-// --help and --version, answered before the DOS command line is examined.
+// that describes it; the two questions a Linux user asks first, --help and
+// --version, answered before the DOS command line is examined; and the
+// program's own long options, the leading words of "--" and a lower-case
+// letter, which ask for the outputs beside the headers.
 #pragma once
 
 #include <array>
@@ -38,6 +40,46 @@ std::optional<InformationRequest> FindInformationRequest(std::string_view rawTai
 /// them: the usage text and a pointer to the manual page, or the title and
 /// this build's version.
 std::string InformationText(InformationRequest request);
+
+/// One word of the command line as the system passed it: in code page 437
+/// for the DOS command tail, and in the system's own bytes for a path (the
+/// same bytes on POSIX, UTF-8 on Windows).
+struct CommandWord {
+  std::string dos;
+  std::string system;
+};
+
+/// The words of a command tail split at single blanks, each the same for
+/// the DOS tail and the system; joined by blanks they give the tail back.
+std::vector<CommandWord> WordsOfTail(std::string_view rawTail);
+
+/// The outputs beside the headers that the long options ask for: system
+/// paths, empty when not asked for.
+struct OutputRequest {
+  std::string jsonPath;  ///< --json=FILE
+  std::string htmlPath;  ///< --html=FILE
+  bool any() const { return !jsonPath.empty() || !htmlPath.empty(); }
+};
+
+/// The long options at the head of the command line, and the DOS command
+/// tail after them (its words joined by blanks, as the system passed them).
+struct LongOptions {
+  OutputRequest outputs;
+  std::string rawTail;
+};
+
+/// True for a word that is one of our long options: "--" and a lower-case letter.
+bool IsLongOption(std::string_view word);
+
+/// Takes the long options from the head of `words`; the first other word
+/// starts the DOS command tail. --help and --version alone are answered
+/// before (FindInformationRequest). On a fault (an unknown option, one
+/// without its value, one given twice, --help or --version beside other
+/// words)
+/// returns the message for standard error, "korviden: ...", with its line
+/// end, and `options` is left as it was.
+std::optional<std::string> TakeLongOptions(const std::vector<CommandWord>& words,
+                                           LongOptions* options);
 
 /// The command tail of a POSIX program: its arguments joined by single blanks.
 std::string JoinArguments(int argc, const char* const* argv);

@@ -130,11 +130,74 @@ TEST(InformationTextTest, UsageWithThePageOrTitleWithTheBuildVersion) {
             "<configfile> PELLMORE's Configuration File\r\n"
             "-q           Keep [Q]uiet, don't do any screenwriting.\r\n"
             "\r\n"
+            "Options before <configfile>:\r\n"
+            "--json=FILE  Also write the areas' figures as JSON to FILE.\r\n"
+            "--html=FILE  Also write the areas as a web page to FILE.\r\n"
+            "\r\n"
             "See " +
                 std::string(kManualName) + " for the configuration file and the messages.\r\n");
   EXPECT_EQ(InformationText(InformationRequest::kVersion),
             "KorVIDEN v2.03 (korviden " + std::string(kProgramVersion) + ")\r\n");
   EXPECT_FALSE(kProgramVersion.empty());
+}
+
+std::vector<CommandWord> Words(const Arguments& arguments) {
+  std::vector<CommandWord> words;
+  for (const std::string& argument : arguments) words.push_back({argument, argument});
+  return words;
+}
+
+TEST(LongOptionsTest, LeadingLongOptionsThenTheDosTailAsGiven) {
+  struct Case {
+    Arguments words;
+    std::string json, html, tail;
+  };
+  const std::vector<Case> cases = {
+      {{"pellmore", "-q"}, "", "", "pellmore -q"},
+      {{"--json=a b.json", "--html=x=y", "pellmore", "-q"}, "a b.json", "x=y", "pellmore -q"},
+      {{"--html=p.html", "pellmore", "--json=x"}, "", "p.html", "pellmore --json=x"},
+      {{"--JSON=A", "-q"}, "", "", "--JSON=A -q"},  // not ours: a DOS word
+      {{"--HELP"}, "", "", "--HELP"},
+      {{"--", "x"}, "", "", "-- x"},
+      {{"--1=x"}, "", "", "--1=x"},
+      {{}, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    LongOptions options;
+    EXPECT_EQ(TakeLongOptions(Words(c.words), &options), std::nullopt) << c.tail;
+    EXPECT_EQ(options.outputs.jsonPath, c.json);
+    EXPECT_EQ(options.outputs.htmlPath, c.html);
+    EXPECT_EQ(options.rawTail, c.tail);
+  }
+}
+
+TEST(LongOptionsTest, FaultsAreNamedAndChangeNothing) {
+  const std::vector<std::pair<Arguments, std::string>> cases = {
+      {{"--jsn=x", "pellmore"}, "unknown option --jsn"},
+      {{"--json", "pellmore"}, "option --json needs a file: --json=FILE"},
+      {{"--html=", "pellmore"}, "option --html needs a file: --html=FILE"},
+      {{"--json=a", "--json=b", "pellmore"}, "option --json given twice"},
+      {{"--help", "pellmore"}, "option --help stands alone"},
+      {{"--json=a", "--version"}, "option --version stands alone"},
+      {{"--help=x"}, "option --help takes no value"},
+      {{"--quiet"}, "unknown option --quiet"},
+  };
+  for (const auto& [words, what] : cases) {
+    LongOptions options;
+    options.rawTail = "unchanged";
+    EXPECT_EQ(TakeLongOptions(Words(words), &options),
+              "korviden: " + what + "; see korviden --help\n");
+    EXPECT_EQ(options.rawTail, "unchanged");
+  }
+}
+
+TEST(LongOptionsTest, WordsOfTailJoinBackToTheTail) {
+  for (const char* tail : {"", "pellmore -q", " a  b ", "--json=x pellmore"}) {
+    std::string joined;
+    const std::vector<CommandWord> words = WordsOfTail(tail);
+    for (size_t i = 0; i < words.size(); ++i) joined += (i > 0 ? " " : "") + words[i].dos;
+    EXPECT_EQ(joined, tail);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "console/credits.h"
 #include "console/main_screen.h"
 #include "console/progress.h"
+#include "header/area_report.h"
 #include "header/header_writer.h"
 #include "host/area_records.h"
 #include "host/file_database.h"
@@ -21,6 +22,7 @@
 #include "run/command_line.h"
 #include "run/diagnostics.h"
 #include "run/error_exits.h"
+#include "run/outputs.h"
 #include "run/run_state.h"
 #include "run/unplanned_exits.h"
 
@@ -166,31 +168,31 @@ struct AreaPassTally {
   bool unreadDirectoryNoted = false;     ///< every header lies in the same directory
 };
 
-void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNameBlock& names,
-                 int16_t n, const std::string& headerName) {
+// The name of area `n` from the file-area table; `hasRecord` tells whether
+// the table holds the area's whole record.
+std::string AreaName(RunState& state, FileId areaFile, AreaNameBlock& names, int16_t n,
+                     bool* hasRecord) {
   std::string areaName;
   if (PaintsTheScreen(state) && !HoldsAreaName(names, n)) ShowScreen(state);  // the read may wait
-  bool hasRecord = false;
-  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names, &hasRecord);
+  DosError error = ReadAreaName(state.platform, areaFile, n, &areaName, &names, hasRecord);
   if (error) {
     FileAccessErrorExit(state, kAreaFileName, AreaFilePath(state.settings.bbsDirectory), error);
   }
+  return areaName;
+}
+
+void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNameBlock& names,
+                 int16_t n, const std::string& headerName) {
+  bool hasRecord = false;
+  const std::string areaName = AreaName(state, areaFile, names, n, &hasRecord);
   if (!hasRecord && tally.headersWithoutAreaRecord++ == 0) tally.firstAreaWithoutRecord = n;
   CheckAbortAndFrame(state);
-  HeaderInput input;
-  input.area = n;
-  input.areaName = areaName;
-  input.totalFiles = state.grand.totalFiles;
-  input.totalBytes = state.grand.totalBytes;
-  input.dateFormat = state.host.dateFormat;
-  input.totals = &state.areas.totals[n];
-  input.popularFile = &state.areas.popularFile[n];
-  input.newestFile = &state.areas.newestFile[n];
+  const HeaderInput input = AreaHeaderInput(state, n, areaName);
   // The first header may wait for a disk that has been idle.
   if (PaintsTheScreen(state) && !tally.headerWritten) ShowScreen(state);
   tally.headerWritten = true;
-  error = WriteAreaHeader(state.platform, input, headerName, state.settings,
-                          [&state] { CheckAbortAndFrame(state); });
+  const DosError error = WriteAreaHeader(state.platform, input, headerName, state.settings,
+                                         [&state] { CheckAbortAndFrame(state); });
   if (error) FileAccessErrorExit(state, headerName, headerName, error);
 }
 
@@ -222,7 +224,7 @@ void AreaPass(RunState& state) {
   AreaPassTally tally;
   for (int32_t n = 1; n <= state.host.areaCount; ++n) {
     const int16_t area = static_cast<int16_t>(n);
-    const std::string headerName = std::to_string(n) + ".HDR";
+    const std::string headerName = HeaderFileName(n);
     const bool selected =
         IsAreaSelected(area, state.settings.selectionMode, state.settings.selectionList);
     // A header written replaces the old one, and its temporary file any
@@ -232,12 +234,11 @@ void AreaPass(RunState& state) {
       DeleteOldFile(state, TemporaryHeaderName(headerName), &tally.unreadDirectoryNoted);
     }
     CheckAbortAndFrame(state);
-    if (!selected) continue;
-    if (PaintsTheScreen(state)) {
+    if (selected && PaintsTheScreen(state)) {
       ShowWorkingName(state.console.screen(), state.console.palette(), headerName);
       CheckAbortAndFrame(state);
     }
-    if (state.areas.totals[n].hasFiles) {
+    if (selected && state.areas.totals[n].hasFiles) {
       WriteHeader(state, tally, areaFile, names, area, headerName);
     }
   }
@@ -257,7 +258,8 @@ void AreaPass(RunState& state) {
   throw ProgramExit{kExitSuccess};
 }
 
-void RunSequence(RunState& state, std::string_view rawTail) {
+void RunSequence(RunState& state, std::string_view rawTail, const OutputRequest& outputs) {
+  state.outputs = outputs;
   state.console.SetPalette(ChoosePalette(state.platform.IsMonochromeDisplay()));
   ArmAbortCheck(state);
   WriteTitleLine(state);
@@ -271,6 +273,7 @@ void RunSequence(RunState& state, std::string_view rawTail) {
   state.areas.Create(state.host.areaCount);
   TakeNodeNumber(state);
   CheckAreaFilePresence(state);
+  CheckOutputPaths(state);
   CheckAbortAndFrame(state);
   if (PaintsTheScreen(state)) {
     DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
@@ -285,6 +288,7 @@ void RunSequence(RunState& state, std::string_view rawTail) {
     CheckAbortAndFrame(state);
   }
   AreaPass(state);
+  WriteOutputs(state, [&state] { CheckAbortAndFrame(state); });
   DisarmAbortCheck(state);
   state.areas = AreaTables{};
   if (PaintsTheScreen(state)) ShowCredits(state, kCreditsSeconds);
@@ -293,18 +297,49 @@ void RunSequence(RunState& state, std::string_view rawTail) {
 }  // namespace
 
 int RunProgram(Platform& platform, std::string_view rawTail) {
-  // Printing is the whole job here: text that could not be printed fails it.
-  if (std::optional<InformationRequest> request = FindInformationRequest(rawTail)) {
-    if (DosError error = platform.WriteStdout(InformationText(*request))) {
-      platform.WriteStderr(DiagnosticLine(StdoutDiagnostic(platform, error)));
-      return kExitFailure;
+  return RunProgram(platform, [rawTail] { return WordsOfTail(rawTail); });
+}
+
+int RunProgram(Platform& platform, const std::vector<CommandWord>& words) {
+  return RunProgram(platform, [&words] { return words; });
+}
+
+namespace {
+
+// The whole command line "--help" or "--version", as one word.
+std::optional<InformationRequest> InformationRequestOf(const std::vector<CommandWord>& words) {
+  if (words.size() != 1) return std::nullopt;
+  return FindInformationRequest(words.front().dos);
+}
+
+// Printing is the whole job of a question: text that could not be printed
+// fails it. A fault of the long options is told before anything else is
+// done.
+void RunCommandLine(RunState& state, const std::vector<CommandWord>& words) {
+  if (std::optional<InformationRequest> request = InformationRequestOf(words)) {
+    if (DosError error = state.platform.WriteStdout(InformationText(*request))) {
+      state.platform.WriteStderr(DiagnosticLine(StdoutDiagnostic(state.platform, error)));
+      throw ProgramExit{kExitFailure};
     }
-    return kExitSuccess;
+    throw ProgramExit{kExitSuccess};
   }
+  LongOptions options;
+  if (std::optional<std::string> fault = TakeLongOptions(words, &options)) {
+    state.diagnostics += *fault;
+    throw ProgramExit{kExitFailure};
+  }
+  RunSequence(state, options.rawTail, options.outputs);
+}
+
+}  // namespace
+
+// The words are read inside the run, so that memory running out while
+// they are taken ends it in order too.
+int RunProgram(Platform& platform, const std::function<std::vector<CommandWord>()>& readWords) {
   RunState state(platform);
   int status = kExitSuccess;
   try {
-    RunSequence(state, rawTail);
+    RunCommandLine(state, readWords());
   } catch (const ProgramExit& exit) {
     status = exit.status;
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/run_settings.h"
 #include "console/console.h"
@@ -11,6 +12,7 @@
 #include "host/file_database.h"
 #include "host/host_info.h"
 #include "platform/platform.h"
+#include "run/command_line.h"
 
 namespace korviden {
 
@@ -45,6 +47,8 @@ struct RunState {
   HostInfo host;
   AreaTables areas;
   GrandTotals grand;
+  OutputRequest outputs;             ///< the outputs beside the headers asked for
+  OutputPlace jsonPlace, htmlPlace;  ///< where they go, as checked before the scan
   ProgressState progress;
   PendingProgress pendingProgress;  ///< what the scan told since the last frame
   std::string diagnostics;          ///< lines for standard error, written at the end

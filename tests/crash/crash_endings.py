@@ -46,7 +46,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 
@@ -350,10 +349,8 @@ def main():
         args.remove(sys.argv[sys.argv.index("--probe") + 1])
     if len(args) != 2:
         sys.exit(__doc__)
-    korviden, sample_bbs = (os.path.realpath(a) for a in args)
-    work = tempfile.mkdtemp(prefix="korviden-crash.")
-    try:
-        suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
+
+    def cases(suite):
         if library:
             suite.refusal_modes(library, probe)
             suite.allocation_refusals(library)
@@ -361,9 +358,8 @@ def main():
             suite.fatal_signals()
             if "--no-limits" not in sys.argv:
                 suite.address_space_limits()
-        return suite.finish()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+
+    return runs.run_suite(Suite, *args, "korviden-crash.", cases)
 
 
 if __name__ == "__main__":

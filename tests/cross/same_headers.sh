@@ -15,6 +15,7 @@ native=$(realpath "$3")
 native_sample_bbs=$(realpath "$4")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/tally.sh"
+. "$root/tests/known_output.sh"
 
 # run PROGRAM DIR CONFIG: a quiet run in DIR, drive C: being DIR; the
 # status, standard output and standard error are kept beside DIR.
@@ -23,22 +24,14 @@ run() {
   echo $? >"$2.status"
 }
 
-# headers DIR: the header files in DIR, one name a line.
-headers() {
-  (cd "$1" && find . -maxdepth 1 -iname '*.hdr' | sort)
-}
-
 # same_run CASE: the runs in $work/CASE.target and $work/CASE.native exit
 # alike, print alike and leave the same header files, byte for byte.
 same_run() {
-  local t=$work/$1.target n=$work/$1.native name
+  local t=$work/$1.target n=$work/$1.native
   cmp -s "$t.status" "$n.status" && cmp -s "$t.out" "$n.out" || return 1
   # Standard error names each run's own directory.
   [ "$(sed "s|$t|DIR|g" "$t.err")" = "$(sed "s|$n|DIR|g" "$n.err")" ] || return 1
-  [ "$(headers "$t")" = "$(headers "$n")" ] || return 1
-  for name in $(headers "$t"); do
-    cmp -s "$t/$name" "$n/$name" || return 1
-  done
+  [ -z "$(header_names "$t")$(header_names "$n")" ] || same_headers "$t" "$n"
 }
 
 # compare CASE DESCRIPTION [CONFIG] [PREPARE]: builds the BBS of the text
@@ -60,7 +53,7 @@ compare() {
   run "$native" "$work/$case.native" "$config"
   check "$case: the same status, output and headers as this machine's" same_run "$case"
   if [ "${expect_headers:-yes}" = yes ]; then
-    check "$case: headers are written" [ -n "$(headers "$work/$case.target")" ]
+    check "$case: headers are written" [ -n "$(header_names "$work/$case.target")" ]
   fi
 }
 

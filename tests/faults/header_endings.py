@@ -31,7 +31,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # the source tree is only read
@@ -272,29 +271,26 @@ class Suite(runs.Tally):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    korviden, sample_bbs = (os.path.realpath(a) for a in sys.argv[1:])
     if shutil.which("strace") is None:
         runs.skip("strace is not installed (Debian package strace)")
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         runs.skip("strace may not trace here (no ptrace)")
-    work = tempfile.mkdtemp(prefix="korviden-endings.")
-    try:
-        suite = Suite(korviden, runs.demo_bbs(sample_bbs, work), work)
+
+    def cases(suite):
         suite.make_reference()
         suite.check("the demo BBS writes 2.HDR", 2 in suite.reference)
-        cases = [lambda s=s: suite.signal_case("made", s)
-                 for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
-                           signal.SIGSEGV)]
-        cases += [lambda: suite.signal_case("closed", signal.SIGTERM),
-                  lambda: suite.signal_case("closed", signal.SIGSEGV),
-                  suite.escape_case, suite.kill_case]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
-            for future in [pool.submit(case) for case in cases]:
+        endings = [lambda s=s: suite.signal_case("made", s)
+                   for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT,
+                             signal.SIGSEGV)]
+        endings += [lambda: suite.signal_case("closed", signal.SIGTERM),
+                    lambda: suite.signal_case("closed", signal.SIGSEGV),
+                    suite.escape_case, suite.kill_case]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=len(endings)) as pool:
+            for future in [pool.submit(ending) for ending in endings]:
                 future.result()
-        return suite.finish()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+
+    return runs.run_suite(Suite, *sys.argv[1:], "korviden-endings.", cases)
 
 
 if __name__ == "__main__":

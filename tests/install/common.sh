@@ -4,6 +4,7 @@
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/tally.sh"
+. "$root/tests/known_output.sh"
 
 # target_program PROGRAM NAME: a command that runs PROGRAM, a copy of the
 # build's program: PROGRAM itself, or in a cross build (KORVIDEN_EMULATOR,
@@ -28,17 +29,6 @@ make_demo() {
 # standard output and error are kept in DIR.out and DIR.err.
 run_quiet() {
   (cd "$2" && KORVIDEN_DRIVE_C="$2" "$1" "$3" -q </dev/null >"$2.out" 2>"$2.err")
-}
-
-# same_headers DIR1 DIR2: both hold the same header files, byte for byte.
-same_headers() {
-  local a b
-  a=$(cd "$1" && ls *.HDR 2>/dev/null)
-  b=$(cd "$2" && ls *.HDR 2>/dev/null)
-  [ -n "$a" ] && [ "$a" = "$b" ] || return 1
-  for name in $a; do
-    cmp -s "$1/$name" "$2/$name" || return 1
-  done
 }
 
 # runs_like_the_build KORVIDEN NAME: KORVIDEN (the program as installed or

@@ -20,8 +20,8 @@ check "program in bin/" [ -x "$installed" ]
 without_paths() { grep -v '^\.ds \(bindir\|docdir\) ' "$1"; }
 check "manual page in share/man/man1/, the source's but for its paths" \
   cmp -s <(without_paths "$prefix/share/man/man1/korviden.1") <(without_paths "$root/doc/korviden.1")
-for file in README.md CHANGELOG.md LICENSE; do
-  check "$file in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/$file" "$root/$file"
+for file in README.md CHANGELOG.md LICENSE doc/korviden-areas.schema.json; do
+  check "$file in share/doc/korviden/" cmp -s "$prefix/share/doc/korviden/${file##*/}" "$root/$file"
 done
 check "sample configuration in share/doc/korviden/" \
   cmp -s "$prefix/share/doc/korviden/pellmore.cfg.example" "$root/doc/pellmore.cfg.example"

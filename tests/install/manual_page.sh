@@ -91,7 +91,7 @@ date=$(sed -n "s/^## $version (\(.*\))\$/\1/p" "$root/CHANGELOG.md")
 check "the page's .TH has version $version and its date (${date:-none})" \
   grep -qx ".TH KORVIDEN 1 $date \"korviden $version\" \"User Commands\"" "$page"
 # The usage lines that explain an option: "<configfile> ...", "-q ...".
-usage_options=$(grep -E '^(<[a-z]+>|-[a-z]) ' "$work/help" | awk '{print $1}' | tr -d '<>')
+usage_options=$(grep -E '^(<[a-z]+>|-[a-z]|--[a-z]+=FILE) ' "$work/help" | awk '{print $1}' | tr -d '<>')
 check "the usage text explains options" [ -n "$usage_options" ]
 tags OPTIONS | sed -e 's/( *nothing *)/(nothing)/' -e 's/,/ /g' >"$work/option_tags"
 for option in $usage_options; do
@@ -223,6 +223,13 @@ in_bbs pellmore -q
 # (a directory under the name of area 4's header and of area 7's header in
 # the making: the demo writes neither).
 (cd "$bbs" && "$korviden" --help </dev/null >/dev/full 2>>"$work/stderr")
+# The long options given wrongly, and an output that cannot be written.
+in_bbs --jsn=areas.json pellmore -q
+in_bbs --json pellmore -q
+in_bbs --html=a.html --html=b.html pellmore -q
+in_bbs --json=a.json --help
+in_bbs --version=1
+in_bbs --json=nowhere/areas.json pellmore -q
 mkdir "$bbs/4.HDR" "$bbs/7.HD\$"
 in_bbs pellmore -q
 rmdir "$bbs/4.HDR" "$bbs/7.HD\$"

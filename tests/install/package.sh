@@ -48,17 +48,11 @@ check "program is ELF$bits" grep -q "Class: *ELF$bits" <<<"$header"
 check "program is $endian endian" grep -q "Data: .*$endian endian" <<<"$header"
 
 run() { "$qemu" /usr/bin/korviden "$@"; }
-check "--version is the package's" \
-  cmp -s <(run --version) <(printf 'KorVIDEN v2.03 (korviden %s)\r\n' "${version%-*}")
+check "--version is the package's" cmp -s <(run --version) <(version_line "${version%-*}")
 "$sample_bbs" "$root/samples/pellmore.bbs" "$work/bbs" >/dev/null
 (cd "$work/bbs" && KORVIDEN_DRIVE_C="$work/bbs" run pellmore -q </dev/null >"$work/out" 2>"$work/err")
 check "quiet run on the demo BBS exits 0" [ $? = 0 ]
 check "quiet run writes nothing to stderr" [ ! -s "$work/err" ]
-known=$root/samples/pellmore-headers
-check "the headers written are the known ones" \
-  [ "$(cd "$work/bbs" && ls ./*.HDR | sed 's|^\./||')" = "$(cd "$known" && ls)" ]
-for header in "$known"/*.HDR; do
-  check "$(basename "$header") is the known one" cmp "$header" "$work/bbs/$(basename "$header")"
-done
+check "the headers written are the known ones" same_headers "$root/samples/pellmore-headers" "$work/bbs"
 
 finish

@@ -25,8 +25,8 @@ check "zip named $name.zip" [ -f "$zip" ]
 
 unzip -Z1 "$zip" | sort >"$work/contents"
 printf '%s\n' "$name/LICENSE" "$name/README.md" "$name/korviden.exe" "$name/korviden.txt" \
-  "$name/pellmore.cfg.example" | sort >"$work/expected"
-check "zip holds its folder with the program, manual, licence, README, sample" \
+  "$name/pellmore.cfg.example" "$name/korviden-areas.schema.json" | sort >"$work/expected"
+check "zip holds its folder with the program, manual, licence, README, sample, JSON schema" \
   cmp -s "$work/contents" "$work/expected"
 diff "$work/expected" "$work/contents" >&2
 unzip -q "$zip" -d "$work/unpacked"
@@ -34,7 +34,7 @@ folder=$work/unpacked/$name
 exe=$folder/korviden.exe
 
 # Every text of the zip in CR LF, as Notepad and cmd's `type` want them.
-for file in LICENSE README.md doc/pellmore.cfg.example; do
+for file in LICENSE README.md doc/pellmore.cfg.example doc/korviden-areas.schema.json; do
   check "$(basename "$file") is the source's with CR LF line ends" \
     cmp -s "$folder/$(basename "$file")" <(sed 's/\r$//; s/$/\r/' "$root/$file")
 done

@@ -35,61 +35,30 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cells=(python3 "$here/cells.py")
 expected_screen=$here/expected/countdown6.txt
-title_line='KorVIDEN v2.03, File area header maker for Linux and Windows'
-unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-tty.XXXXXX")
 . "$here/harness.sh"
-at_cleanup 'rm -f "$work/slow/BBS/FILEDB/ALLFILES.DAT"'
+. "$root/tests/known_output.sh"
 
-# ---- one run in one tmux server: $run is its directory, tm its tmux
+# ---- one run in one tmux server (harness.sh)
 
-tm() { tmux -u -L "$socket" "$@"; }
-
-# start_run NAME ROWS OUTPUT BBSDIR [ARGUMENT]: the program on BBSDIR's
+# start_program NAME ROWS OUTPUT BBSDIR [ARGUMENT]: the program on BBSDIR's
 # PELLMORE.CFG in an 80-column pane of ROWS rows, OUTPUT as in_pane.sh takes
 # it; on the slow BBS under strace, each read of its file database made to
 # wait.
-start_run() {
-  local name=$1 output=$3 bbs=$4 wrapper=()
+start_program() {
+  local name=$1 pane_rows=$2 output=$3 bbs=$4 wrapper=()
   [ "$bbs" = "$slow" ] && wrapper=("${slow_reads[@]}")
-  rows=$2
   shift 4
-  run=$work/$name
   bbs_of_run=$bbs
-  socket=korviden-tty-$$-$name
-  mkdir -p "$run"
-  cp "$bbs/PELLMORE.CFG" "$run/"
-  # A whole-screen clear must not push the screen into the history, as tmux
-  # does from 3.2 on: the history tells whether the program scrolled.
-  tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
-    new-session -d -x 80 -y "$rows" -c "$run" \
-    env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
-    KORVIDEN_DRIVE_C="$bbs" bash "$here/in_pane.sh" "$run" "$output" \
-    "${wrapper[@]}" "$korviden" PELLMORE "$@"
-  servers+=("$socket:$(tm display -p '#{socket_path}')")
-  local size
-  size=$(tm display -p '#{pane_width}x#{pane_height}' 2>&1)
-  if [ "$size" != "80x$rows" ]; then
-    fail "$name: a pane of 80x$rows" "tmux made it $size"
-    return 1
-  fi
+  start_in_pane "$name" "$pane_rows" "$bbs" "$output" "${wrapper[@]}" "$korviden" PELLMORE "$@"
 }
 
-end_run() {
-  local path
-  path=$(tm display -p '#{socket_path}' 2>/dev/null)
-  tm kill-server 2>/dev/null
-  [ -n "$path" ] && rm -f "$path"
-}
-
-shows() { tm capture-pane -p | grep -qF -- "$1"; }
 # The program has its modes in the terminal (keys are then read, not echoed).
 has_taken_terminal() {
   [ -e "$run/stty.before" ] &&
     [ "$(stty -F "$(tm display -p '#{pane_tty}')" -g 2>/dev/null)" != "$(cat "$run/stty.before")" ]
 }
-ended() { [ -e "$run/status" ]; }
 # The program's process id: the waiter's child, or under strace strace's.
 program_pid() {
   local pid
@@ -101,22 +70,6 @@ program_pid() {
   [ -n "$pid" ] && echo "$pid"
 }
 program_started() { program_pid >/dev/null; }
-
-# capture_when_steady FILE TEXT MILLISECONDS: a capture with colours that
-# shows TEXT and is the same 50 ms later, so no frame was half drawn.
-capture_when_steady() {
-  local file=$1 text=$2 deadline=$(($(now_ms) + $3)) last=
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    tm capture-pane -p -e -N >"$file"
-    if sed 's/\x1b\[[0-9;:]*m//g' "$file" | grep -qF -- "$text"; then
-      [ -n "$last" ] && cmp -s "$file" "$last" && return 0
-      cp "$file" "$file.before"
-      last=$file.before
-    fi
-    sleep 0.05
-  done
-  return 1
-}
 
 # check_countdown_screen NAME [SCREEN_ROWS]: the captured countdown screen
 # against the expected one, as many rows as the pane has, or the rows of the
@@ -130,30 +83,15 @@ check_countdown_screen() {
   fi
 }
 
-# check_ending NAME ENDING: how the run ended ("exit N" or "signal NAME",
-# as in_pane.sh writes it) and what it left: a cleared light-grey-on-black
-# screen, the cursor visible at the top left, auto-wrap on, nothing
-# scrolled, the terminal's modes as before and the attributes reset for the
-# shell's text.
-# The pane shows the ending: tmux may still be reading the program's last
-# bytes when its status is in.
-shows_ending() {
-  tm capture-pane -p -e -N >"$run/end.capture"
-  "${cells[@]}" blank "$run/end.capture" "$rows" >/dev/null 2>&1 &&
-    [ "$(tm display -p '#{cursor_flag}')" = 1 ]
-}
-check_ending() {
-  local name=$1 cursor x y wrap history
-  case $2 in
-    signal\ *) expect "$name: killed by SIG${2#signal }" "$2" "$(cat "$run/status" 2>&1)" ;;
-    *) expect "$name: ${2/exit/exit status}" "$2" "$(cat "$run/status" 2>&1)" ;;
-  esac
-  wait_until 3000 shows_ending
-  tm capture-pane -p -e -N >"$run/end.capture"
-  check "$name: screen cleared, light grey on black" "${cells[@]}" blank "$run/end.capture" "$rows"
-  read -r cursor x y wrap history \
-    <<<"$(tm display -p '#{cursor_flag} #{cursor_x} #{cursor_y} #{wrap_flag} #{history_size}')"
-  expect "$name: cursor visible (cursor_flag)" 1 "$cursor"
+# check_terminal_ending NAME ENDING: check_ending, and what else the
+# terminal shows after the run: the cursor at the top left, auto-wrap on,
+# nothing scrolled, the terminal's modes as before and the attributes reset
+# for the shell's text.
+check_terminal_ending() {
+  local name=$1 x y wrap history
+  check_ending "$@"
+  read -r x y wrap history \
+    <<<"$(tm display -p '#{cursor_x} #{cursor_y} #{wrap_flag} #{history_size}')"
   expect "$name: cursor at the top left (x y)" "0 0" "$x $y"
   expect "$name: auto-wrap on (wrap_flag)" 1 "$wrap"
   expect "$name: nothing scrolled off the screen (history_size)" 0 "$history"
@@ -184,14 +122,14 @@ reached() { if [ -n "$1" ]; then shows "$1"; else has_taken_terminal; fi; }
 interrupt() {
   local name=$1 bbs=$2 when=$3 how=$4 ending=$5
   shift 5
-  start_run "${name// /-}" 25 "${1:-terminal}" "$bbs" "${@:2}" || return
+  start_program "$name" 25 "${1:-terminal}" "$bbs" "${@:2}" || return
   if wait_until 15000 reached "$when" && wait_until 2000 program_started; then
     case $how in
       key\ *) tm send-keys "${how#key }" ;;
       kill\ *) kill -s "${how#kill }" "$(program_pid)" ;;
     esac
     wait_until 5000 ended || fail "$name: the run ends within 5 s"
-    check_ending "$name" "$ending"
+    check_terminal_ending "$name" "$ending"
   else
     fail "$name: ${when:-the terminal taken} in 15 s"
   fi
@@ -209,32 +147,13 @@ slow=$work/slow  # made for the scan part only
 
 # The endings in the middle of a scan (the "scan" part).
 run_scan_endings() {
-  # A scan that outlasts any test without the disk space: the file database
-  # promises 40 million records, all but the first a hole of zeros (counted,
-  # in area 0), and each read of it (1024 records) waits 50 ms.
+  # Each read of the slow BBS's file database (1024 records) waits 50 ms.
   # LeakSanitizer cannot work under ptrace: in a sanitizer build the leak
   # check is left to the runs that are not traced.
   slow_reads=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     strace -f -qq -o /dev/null -P "$slow/BBS/FILEDB/ALLFILES.DAT" -e trace=pread64
     -e inject=pread64:delay_enter=50000)
-  slow_records=40000000
-  cat >"$work/slow.bbs" <<EOF
-bbs-directory BBS
-filedb-directory BBS\\FILEDB
-node 1
-date-format MM/DD/YY
-area 1 Only Area
-records $slow_records
-file area=1 name=ONE.ZIP size=1000 date=1995-01-01 access=1995-01-02 downloads=1 tie=1 desc="one"
-EOF
-  slow_file=$slow/BBS/FILEDB/ALLFILES.DAT
-  if ! "$sample_bbs" "$work/slow.bbs" "$slow" >/dev/null ||
-    ! truncate -s $((316 * (slow_records + 1))) "$slow_file" ||
-    [ "$(($(stat -c %b "$slow_file") * 512))" -gt $((64 << 20)) ]; then
-    rm -f "$slow_file"
-    echo "SKIP: no sparse file for a long scan here"
-    exit 77
-  fi
+  make_slow_bbs "$sample_bbs" "$slow"
 
   interrupt "ESC in the scan" "$slow" "Scanning Files" "key Escape" "exit 2"
   interrupt "Ctrl-C in the scan" "$slow" "Scanning Files" "key C-c" "signal INT"
@@ -258,7 +177,7 @@ fi
 
 # ---- a run to its end: the countdown screen cell by cell, the end, stdout
 
-if start_run full 25 files "$demo"; then
+if start_program full 25 files "$demo"; then
   if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 15000; then
     seen6=$(now_ms)
     check_countdown_screen "countdown 6: the screen cell by cell"
@@ -271,7 +190,7 @@ if start_run full 25 files "$demo"; then
     fail "countdown 6 shown"
   fi
   wait_until 1000 ended
-  check_ending "end of the countdown" "exit 0"
+  check_terminal_ending "end of the countdown" "exit 0"
   printf '%s\r\n' "$title_line" >"$work/title_line"
   if cmp -s "$run/stdout" "$work/title_line"; then
     pass
@@ -287,7 +206,7 @@ fi
 # on the terminal's last row (row 24 holds only the background); nothing
 # scrolls; a key ends the countdown
 
-if start_run rows24 24 terminal "$demo"; then
+if start_program rows24 24 terminal "$demo"; then
   if capture_when_steady "$run/countdown6.capture" "Hit a key or wait  6 seconds" 15000; then
     check_countdown_screen "24 rows: rows 1 to 23, then the status line on row 24, cell by cell" \
       1-23,25
@@ -296,7 +215,7 @@ if start_run rows24 24 terminal "$demo"; then
     fail "24 rows: countdown 6 shown"
   fi
   wait_until 4000 ended
-  check_ending "24 rows, a key in the countdown" "exit 0"
+  check_terminal_ending "24 rows, a key in the countdown" "exit 0"
   end_run
 fi
 
@@ -311,7 +230,7 @@ interrupt "Ctrl-C in the countdown" "$demo" "Hit a key or wait" "key C-c" "signa
 # until that check reads them.
 key_in_pause() {  # key_in_pause NAME KEY ENDING
   local name=$1
-  start_run "${name// /-}" 25 files "$demo" NOSUCH || return
+  start_program "$name" 25 files "$demo" NOSUCH || return
   if wait_until 15000 grep -qF ">> Error reading Configuration File <<" "$run/stdout"; then
     tm send-keys "$2"
     wait_until 15000 ended || fail "$name: the run ends after the pause"

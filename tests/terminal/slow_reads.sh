@@ -24,37 +24,25 @@ korviden=$(realpath "$1")
 sample_bbs=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-unset TMUX
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-slow.XXXXXX")
 . "$here/harness.sh"
 
-tm() { tmux -u -L "$socket" "$@"; }
 # row N of the pane, as text; columns FIRST to LAST of it
 row() { tm capture-pane -p | sed -n "${1}p"; }
 columns() {  # columns ROW FIRST LAST
   row "$1" | python3 -c 'import sys; t = sys.stdin.buffer.read().decode("utf-8"); print(t[int(sys.argv[1]) - 1:int(sys.argv[2])])' "$2" "$3"
 }
-shows() { tm capture-pane -p | grep -qF -- "$1"; }
-ended() { [ -e "$run/status" ]; }
 
-# start_run NAME: the program in screen mode on the demo BBS in an 80x25
-# pane, standard output and error to the pane, under strace delaying every
-# read of ALLFILES.DAT by 3 s (without LeakSanitizer in a sanitizer build: it
-# cannot work under ptrace).
-start_run() {
-  run=$work/$1
-  socket=korviden-slow-$$-$1
-  mkdir -p "$run"
-  cp "$demo/PELLMORE.CFG" "$run/"
-  tmux -u -L "$socket" -f /dev/null set -gq scroll-on-clear off \; \
-    new-session -d -x 80 -y 25 -c "$run" \
-    env -u LC_ALL -u LC_CTYPE -u NO_COLOR -u WCNODEID TERM=tmux-256color LANG=C.UTF-8 \
-    KORVIDEN_DRIVE_C="$demo" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    bash "$here/in_pane.sh" "$run" terminal \
+# start_program NAME: the program in screen mode on the demo BBS in an
+# 80x25 pane, standard output and error to the pane, under strace delaying
+# every read of ALLFILES.DAT by 3 s (without LeakSanitizer in a sanitizer
+# build: it cannot work under ptrace).
+start_program() {
+  start_in_pane "$1" 25 "$demo" terminal \
+    env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     strace -f -qq -o /dev/null -P "$demo/BBS/FILEDB/ALLFILES.DAT" \
     -e trace=pread64 -e inject=pread64:delay_enter=3000000 "$korviden" PELLMORE
-  servers+=("$socket:$(tm display -p '#{socket_path}')")
 }
 
 demo=$work/demo
@@ -65,7 +53,7 @@ demo=$work/demo
 
 # ---- the main screen before the first read has come back
 
-start_run first-frame
+start_program first-frame
 if wait_until 8000 shows "ESC-Abort"; then
   # The scanning window's name field (row 10) is still empty and no
   # percentage has been shown: the frame came before the read returned.
@@ -79,11 +67,11 @@ else
   fail "the main screen shown within 8 s"
 fi
 wait_until 30000 ended || fail "the slow run ends"
-tmux -L "$socket" kill-server 2>/dev/null
+end_run
 
 # ---- FILEAREA.DAT gone while a read of the file database waits
 
-start_run not-located
+start_program not-located
 if wait_until 8000 shows "ESC-Abort"; then
   rm -f "$demo/BBS/FILEAREA.DAT"
   if wait_until 20000 ended; then
@@ -112,6 +100,6 @@ if wait_until 8000 shows "ESC-Abort"; then
 else
   fail "not located: the main screen shown within 8 s"
 fi
-tmux -L "$socket" kill-server 2>/dev/null
+end_run
 
 finish

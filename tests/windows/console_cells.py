@@ -11,7 +11,8 @@ Commands (exit status 0 when the check holds, 1 when not, 2 on bad use):
                                      attribute; ROWS names the screen rows
                                      the pane's rows show, as cells.py takes
                                      them ("1-23,25"); all 25 by default
-  blank CAPTURE                      every cell a blank, light grey on black
+  blank CAPTURE ROWS                 every cell of the pane's ROWS rows a
+                                     blank, light grey on black
 """
 
 import os
@@ -50,10 +51,10 @@ def compare(screen_path, capture_path, rows=str(ROWS)):
     return 1 if differences else 0
 
 
-def blank(capture_path):
-    grid = cells.parse_capture(cells.read(capture_path), ROWS)
+def blank(capture_path, rows):
+    grid = cells.parse_capture(cells.read(capture_path), rows)
     differences = ["row %d col %d: %s" % (r + 1, c + 1, cells.describe(*pc_cell(grid[r][c])[:3]))
-                   for r in range(ROWS) for c in range(cells.COLUMNS)
+                   for r in range(rows) for c in range(cells.COLUMNS)
                    if pc_cell(grid[r][c]) != (" ", "7", "0", False)]
     if differences:
         print("  %d cells are not light-grey-on-black blanks:" % len(differences))
@@ -65,8 +66,8 @@ def main(argv):
     try:
         if len(argv) in (4, 5) and argv[1] == "compare":
             return compare(*argv[2:])
-        if len(argv) == 3 and argv[1] == "blank":
-            return blank(argv[2])
+        if len(argv) == 4 and argv[1] == "blank":
+            return blank(argv[2], int(argv[3]))
     except (IndexError, ValueError) as error:
         print("  console_cells.py: %s" % error)
         return 2

@@ -23,6 +23,7 @@ sample_bbs=$(realpath "$5")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korviden-windows.XXXXXX")
 . "$root/tests/tally.sh"
+. "$root/tests/known_output.sh"
 
 # The Windows name of a Linux folder: wine's drive Z: is the root.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -98,8 +99,8 @@ touch "$demo/4.HDR" "$demo/7.hdr"  # old headers of an excluded and an empty are
 
 run_both demo "$demo" pellmore -q
 expect "demo: exit status 0" 0 "$(cat "$work/demo/windows.status")"
-headers=$(cd "$work/demo/windows" && ls -- *.HDR *.hdr 2>/dev/null | tr '\n' ' ')
-expect "demo: the headers written" "1.HDR 2.HDR 3.HDR 5.HDR 6.HDR 8.HDR " "$headers"
+check "demo: the headers written are the known ones" \
+  same_headers "$root/samples/pellmore-headers" "$work/demo/windows"
 
 # What a run killed outright left of headers in the making goes, whether
 # or not the area gets a header now; a file of another naming stays. The
@@ -112,6 +113,20 @@ run_both leftovers "$leftovers" pellmore -q
 expect "leftovers: exit status 0" 0 "$(cat "$work/leftovers/windows.status")"
 left=$(cd "$work/leftovers/windows" && ls -- *.HD\$ *.hd\$ 2>/dev/null | tr '\n' ' ')
 expect "leftovers: only another naming's file stays" "X.HD\$ " "$left"
+
+# The outputs beside the headers, named from the raw command line: the same
+# files as the Linux build's, a name beyond code page 437 included, and the
+# same refusals.
+run_both outputs "$demo" --json=areas.json --html=Übersicht-€.html pellmore -q
+expect "outputs: exit status 0" 0 "$(cat "$work/outputs/windows.status")"
+expect "outputs: the demo's known JSON" same \
+  "$(cmp -s "$root/samples/pellmore-outputs/areas.json" "$work/outputs/windows/areas.json" && echo same)"
+expect "outputs: the demo's known page" same \
+  "$(cmp -s "$root/samples/pellmore-outputs/areas.html" "$work/outputs/windows/Übersicht-€.html" && echo same)"
+run_both unknown_option "$demo" --jsn=areas.json pellmore -q
+run_both header_as_output "$demo" --json=2.hdr pellmore -q
+run_both output_nowhere "$demo" --html=missing/areas.html pellmore -q
+expect "output_nowhere: exit status 1" 1 "$(cat "$work/output_nowhere/windows.status")"
 
 # ---- other command lines and faults
 

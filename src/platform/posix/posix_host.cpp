@@ -1,6 +1,7 @@
 #include "platform/posix/posix_host.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "platform/file_errors.h"
 #include "platform/memory.h"
@@ -106,6 +108,44 @@ std::optional<std::string> PosixHost::GetEnvironment(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+// access() asks the kernel the question the create will ask, for the
+// process's own user: a read-only mount fails it even for root.
+DosError PosixHost::InspectOutputPath(std::string_view path, OutputPlace* place) {
+  const std::string file(path);
+  const size_t slash = file.rfind('/');
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : file.substr(0, slash);
+  OutputPlace found;
+  found.path = file;
+  found.name = slash == std::string::npos ? file : file.substr(slash + 1);
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0) return DosError(kPathNotFound.number(), errno);
+  if (!S_ISDIR(status.st_mode)) return DosError(kPathNotFound.number(), ENOTDIR);
+  found.directory = IdentityOf(status);
+  if (found.name.empty() || found.name == "." || found.name == "..") {
+    return DosError(kAccessDenied.number(), EISDIR);
+  }
+  if (stat(file.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return DosError(kAccessDenied.number(), EISDIR);
+    found.exists = true;
+    found.plainFile = S_ISREG(status.st_mode);
+    found.file = IdentityOf(status);
+  }
+  if (access(directory.c_str(), W_OK | X_OK) != 0) return DosError(kAccessDenied.number(), errno);
+  if (stat(".", &status) == 0) found.inCurrentDirectory = IdentityOf(status) == found.directory;
+  *place = std::move(found);
+  return kNoError;
 }
 
 std::string PosixHost::DescribeError(DosError error) {

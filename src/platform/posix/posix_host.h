@@ -79,6 +79,7 @@ class PosixHost : public HostCalls {
   DosError CloseFile(SystemFile file, FileAction action) override;
   /// To the fatal-signal handlers and the ending for want of memory (signals.h).
   void ShareTemporaryFile(const std::string& path) override;
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override;
 
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   std::string DescribeError(DosError error) override;

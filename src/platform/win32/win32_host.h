@@ -77,6 +77,8 @@ class Win32Host : public HostCalls {
   DosError CloseFile(SystemFile file, FileAction action) override;
   /// To the crash handlers and the ending for want of memory (win32_signals.h).
   void ShareTemporaryFile(const std::string& path) override;
+  /// Whether the directory may be written to is left to the creation.
+  DosError InspectOutputPath(std::string_view path, OutputPlace* place) override;
 
   std::optional<std::string> GetEnvironment(std::string_view name) override;
   std::string DescribeError(DosError error) override;

@@ -1,6 +1,8 @@
 // The names and files of the Windows binding (win32_host.h).
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/file_errors.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_host.h"
@@ -65,7 +67,54 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
   return kNoError;
 }
 
+// The identity of what `path` names, and whether it is a directory; the
+// system's error when nothing can be opened there.
+DWORD IdentityAt(const std::wstring& path, FileIdentity* identity, bool* directory) {
+  HANDLE handle = CreateFileW(ExtendedForm(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information);
+  const DWORD error = known ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(handle);
+  if (!known) return error;
+  identity->device = information.dwVolumeSerialNumber;
+  identity->file =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  *directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
+
+DosError Win32Host::InspectOutputPath(std::string_view path, OutputPlace* place) {
+  const std::wstring full = FullPath(WideFromUtf8(path));
+  const size_t slash = full.rfind(L'\\');
+  if (full.empty() || slash == std::wstring::npos) {
+    return DosError(kBadFileName.number(), ERROR_INVALID_NAME);
+  }
+  std::wstring directory = full.substr(0, slash);
+  if (directory.size() == 2 && directory[1] == L':') directory += L'\\';  // a drive's root
+  OutputPlace found;
+  found.path = Utf8FromWide(UsualPathForm(full));
+  found.name = Utf8FromWide(full.substr(slash + 1));
+  bool isDirectory = false;
+  if (IdentityAt(directory, &found.directory, &isDirectory) != ERROR_SUCCESS || !isDirectory) {
+    return DosError(kPathNotFound.number(), ERROR_PATH_NOT_FOUND);
+  }
+  if (found.name.empty()) return DosError(kAccessDenied.number(), ERROR_DIRECTORY);
+  if (IdentityAt(full, &found.file, &isDirectory) == ERROR_SUCCESS) {
+    if (isDirectory) return DosError(kAccessDenied.number(), ERROR_DIRECTORY);
+    found.exists = true;
+    found.plainFile = true;  // a device is no name in a directory here
+  }
+  FileIdentity current;
+  if (IdentityAt(CurrentDirectory(), &current, &isDirectory) == ERROR_SUCCESS) {
+    found.inCurrentDirectory = current == found.directory;
+  }
+  *place = std::move(found);
+  return kNoError;
+}
 
 std::wstring SystemPathOf(const std::string& path) {
   return SystemPath(path);

@@ -1,6 +1,8 @@
 #include "platform/win32/win32_text.h"
 
 #include <windows.h>
+
+#include <algorithm>
 // shellapi.h needs windows.h before it
 #include <shellapi.h>
 
@@ -60,16 +62,22 @@ std::optional<std::wstring> WideEnvironment(const std::wstring& name) {
   return value;
 }
 
-std::string CommandTailFromSystem() {
+std::vector<std::wstring> ArgumentsFromSystem() {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (arguments == nullptr) return std::string();
+  if (arguments == nullptr) return {};
+  std::vector<std::wstring> words(arguments + std::min(count, 1), arguments + count);
+  LocalFree(arguments);
+  return words;
+}
+
+std::string CommandTailFromSystem() {
+  const std::vector<std::wstring> arguments = ArgumentsFromSystem();
   std::string tail;
-  for (int i = 1; i < count; ++i) {
-    if (i > 1) tail += ' ';
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
     tail += Cp437FromWide(arguments[i]);
   }
-  LocalFree(arguments);
   return tail;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korviden {
 
@@ -21,6 +22,10 @@ std::string Cp437FromWide(std::wstring_view text);
 
 /// The value of an environment variable, or nothing when it is not set.
 std::optional<std::wstring> WideEnvironment(const std::wstring& name);
+
+/// The program's arguments after its name, as the C runtime splits the
+/// command line (GetCommandLineW).
+std::vector<std::wstring> ArgumentsFromSystem();
 
 /// The program's arguments as the C runtime splits the command line
 /// (GetCommandLineW), joined by single blanks, in code page 437.
