@@ -100,6 +100,9 @@ mkdir "$paths/web"
 echo old >"$paths/web/old.json"
 ln -s old.json "$paths/web/link.json"
 ln "$paths/web/old.json" "$paths/web/hard.json"
+# Not a plain file, in a directory anyone running the tests may write (a
+# device's, /dev, is root's alone: anyone else is told "Permission denied").
+mkfifo "$paths/web/fifo"
 before=$(listing "$paths")
 while IFS='|' read -r words message; do
   # shellcheck disable=SC2086
@@ -110,7 +113,7 @@ while IFS='|' read -r words message; do
 done <<CASES
 --json=missing/areas.json|cannot write the --json file: missing/areas.json: No such file or directory
 --html=web|cannot write the --html file: web: Is a directory
---json=/dev/null|cannot write the --json file: /dev/null: that is not a plain file; name another
+--json=web/fifo|cannot write the --json file: web/fifo: that is not a plain file; name another
 --html=BBS/FILEAREA.DAT|cannot write the --html file: BBS/FILEAREA.DAT: that is FILEAREA.DAT, which is only read; name another file
 --json=$paths/BBS/../PELLMORE.CFG|cannot write the --json file: $paths/BBS/../PELLMORE.CFG: that is the configuration file, which is only read; name another file
 --json=web/old.json/x|cannot write the --json file: web/old.json/x: Not a directory
