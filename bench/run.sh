@@ -1,37 +1,47 @@
 #!/usr/bin/env bash
 # Benchmarks of a release build of korviden, each measured side by side with
-# the plainest program that does the same input or output work:
+# the plainest program that does the same input and output work
+# (bench/plain_night.cpp: it reads the same ALLFILES.DAT in 1 MiB blocks and
+# does that night's file work):
 #
-#   scan         quiet run over 1,000,000 records (50 areas) against
-#                `cat ALLFILES.DAT > /dev/null`, warm page cache  target <= 1.5x
-#   memory       peak resident memory at 100,000 and 1,000,000 records
-#                                         target <= 16 MiB, the same at both
-#   area pass    quiet run over 32,767 areas that all have files against
-#                bench/write_headers --rename (open/write/close of 32,767
-#                files of 1,296 bytes, each renamed over the old one, as
-#                the program puts a header in place)          target <= 1.3x;
-#                and what the rename costs: write_headers --rename against
-#                write_headers (unlink + open/write/close) at 4,096 areas,
-#                shown, no target
-#   per area     time per area of the quiet run at 4,096 and at 32,767 areas
-#                                              target within 1.2 of each other
-#   screen mode  the 1,000,000-record run painted on an 80 x 25 pseudo-
-#                terminal, up to the credits panel, against the quiet run in
-#                the same terminal                            target <= 1.2x;
-#                bytes written to the terminal at 100,000 and 1,000,000
-#                records                       target: no growth with records
+#   changed night    every old header present and different from the new
+#                    one: the quiet run against plain_night changed (each
+#                    header written under its temporary name and renamed
+#                    over the old one)
+#   unchanged night  every old header the same as the new one: the quiet
+#                    run against plain_night unchanged (each header opened,
+#                    read, compared and closed)
+#
+#   both nights at 1,000,000 records and 20 areas      target <= 1.15x each
+#   both nights at 100,000 records and 4,096 areas     unchanged <= 1.3x,
+#   and at 100,000 records and 32,767 areas            changed <= 1.3x;
+#                                                      unchanged <= 1.2x at
+#                                                      32,767 areas
+#   the scan's share: plain_night scan (the read alone) against each
+#                    program of the comparison, shown
+#   memory           peak resident memory at 100,000 and 1,000,000 records
+#                    (20 areas)        target <= 8 MiB, the same at both
+#   screen mode      the 1,000,000-record run painted on an 80 x 25 pseudo-
+#                    terminal, up to the credits panel, against the quiet run
+#                    in the same terminal                     target <= 1.2x;
+#                    bytes written to the terminal at 100,000 and 1,000,000
+#                    records                     target: no growth with records
+#
+# Everything runs on the file system of the fixtures' directory, which the
+# output names. The script exits with status 1 when a target is missed.
 #
 # Usage: bash bench/run.sh
 # Environment:
-#   BENCH_DIR        where the fixtures go (kept, and reused when unchanged);
-#                    default a temporary directory under /tmp, removed after
-#   BENCH_BUILD_DIR  the release build directory (default build-bench)
-#   BENCH_ROUNDS     alternating hyperfine rounds per comparison (default 6)
-#   BENCH_RUNS       runs of each command per round (default 10; 5 for the
-#                    32,767-area pass, whose runs take seconds)
-#   BENCH_WARMUP     warmup runs of each command per round (default 3; 2 for
-#                    the 32,767-area pass)
-#   BENCH_PTY_RUNS   pseudo-terminal runs of each mode per size (default 10)
+#   BENCH_DIR          where the fixtures go (kept, and reused when unchanged);
+#                      default a temporary directory under /tmp, removed after
+#   BENCH_BUILD_DIR    the release build directory (default build-bench)
+#   BENCH_ROUNDS       alternating hyperfine rounds per comparison (default 6)
+#   BENCH_RUNS         runs of each command per round (default 10)
+#   BENCH_WARMUP       warmup runs of each command per round (default 3)
+#   BENCH_LONG_ROUNDS  rounds, runs and warmup runs of the changed nights at
+#   BENCH_LONG_RUNS    4,096 and 32,767 areas, whose runs take up to seconds
+#   BENCH_LONG_WARMUP  (defaults 4, 4 and 1)
+#   BENCH_PTY_RUNS     pseudo-terminal runs of each mode per size (default 10)
 #
 # hyperfine and /usr/bin/time are installed with apt-get when missing (as
 # root, or through sudo). bench/RESULTS.md says how to read the figures.
@@ -43,10 +53,12 @@ bench=$root/bench
 rounds=${BENCH_ROUNDS:-6}
 runs=${BENCH_RUNS:-10}
 warmup=${BENCH_WARMUP:-3}
-long_runs=${BENCH_RUNS:-5}
-long_warmup=${BENCH_WARMUP:-2}
+long_rounds=${BENCH_LONG_ROUNDS:-4}
+long_runs=${BENCH_LONG_RUNS:-4}
+long_warmup=${BENCH_LONG_WARMUP:-1}
 pty_runs=${BENCH_PTY_RUNS:-10}
 pty_warmup=2
+scan_areas=20
 areas_small=4096
 areas_large=32767
 records_small=100000
@@ -88,9 +100,9 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVIDEN_TESTS=
   cat "$work/build.log" >&2
   exit 1
 fi
-g++ -std=c++20 -O2 -Wall -Wextra -o "$build/write_headers" "$bench/write_headers.cpp"
+g++ -std=c++20 -O2 -Wall -Wextra -o "$build/plain_night" "$bench/plain_night.cpp"
 korviden=$build/korviden
-write_headers=$build/write_headers
+plain=$build/plain_night
 
 # --- fixtures -------------------------------------------------------------------
 
@@ -100,14 +112,14 @@ description_head() {
 
 scan_description() {  # RECORDS: pseudo-random records over few areas
   description_head
-  echo "generate files=$1 areas=50 seed=1"
+  echo "generate files=$1 areas=$scan_areas seed=1"
 }
 
-# Two files listed for every area, so that each area gets a full header;
-# `generate files=0` only names the areas.
-areas_description() {  # AREAS
+# Two files listed for every area, so that each area gets a full header,
+# and pseudo-random records up to RECORDS.
+areas_description() {  # AREAS RECORDS
   description_head
-  echo "generate files=0 areas=$1 seed=1"
+  echo "generate files=$(($2 - 2 * $1)) areas=$1 seed=1"
   awk -v areas="$1" 'BEGIN {
     for (n = 1; n <= areas; n++) {
       printf "file area=%d name=N%07d.ZIP size=%d date=1995-06-07 access=1996-03-05 downloads=%d tie=%d desc=\"Newest upload of area %d: archive with sources, docs and a setup program\"\n", n, n, 100000 + n, n % 300, n, n
@@ -132,16 +144,16 @@ make_fixture() {  # NAME: the description is standard input
 
 scan_description $records_small | make_fixture scan-100k
 scan_description $records_large | make_fixture scan-1m
-areas_description $areas_small | make_fixture areas-4096
-areas_description $areas_large | make_fixture areas-32767
+areas_description $areas_small $records_small | make_fixture areas-4096
+areas_description $areas_large $records_small | make_fixture areas-32767
 
 # A quiet run in DIR; standard output is not wanted.
 quiet_run() {  # DIR
   (cd "$1" && KORVIDEN_DRIVE_C=$1 "$korviden" PELLMORE -q >/dev/null)
 }
 
-# Every area must have got a full header, or the area pass would measure
-# less than it claims.
+# Every area must have got a full header, or a night would measure less
+# than it claims.
 check_headers() {  # DIR AREAS
   quiet_run "$1"
   local full
@@ -151,8 +163,6 @@ check_headers() {  # DIR AREAS
     exit 1
   fi
 }
-check_headers "$work/areas-4096" $areas_small
-check_headers "$work/areas-32767" $areas_large
 
 # --- machine ------------------------------------------------------------------
 
@@ -173,48 +183,109 @@ done
 
 # --- measuring --------------------------------------------------------------------
 
-# Several hyperfine rounds, the two commands in turn and their order swapped
-# each round; the run times of all rounds are pooled and the medians taken.
-# Prints "median-a median-b" in seconds.
-compare() {  # RUNS WARMUP TAG DIR NAME-A COMMAND-A NAME-B COMMAND-B
-  local runs=$1 warmup=$2
-  shift 2
-  local tag=$1 dir=$2 round
-  local -a first=(-n "$3" "$4") second=(-n "$5" "$6") jsons=()
+# Several hyperfine rounds, the commands in turn and their order reversed
+# every other round; the run times of all rounds are pooled and the medians
+# taken. PREPARE, when not empty, runs before every timed run (hyperfine
+# --prepare) and is not measured. Prints the medians in seconds, in the
+# order of the commands.
+compare() {  # ROUNDS RUNS WARMUP TAG DIR PREPARE NAME COMMAND [NAME COMMAND]...
+  local rounds=$1 runs=$2 warmup=$3 tag=$4 dir=$5 prepare=$6 round i
+  shift 6
+  local -a named=("$@") order prep=() jsons=() names=()
+  for ((i = 0; i < ${#named[@]}; i += 2)); do names+=("${named[i]}"); done
+  [ -z "$prepare" ] || prep=(--prepare "$prepare")
   : >"$work/$tag.log"
   for ((round = 1; round <= rounds; round++)); do
-    local -a order=("${first[@]}" "${second[@]}")
-    ((round % 2)) || order=("${second[@]}" "${first[@]}")
+    order=()
+    for ((i = 0; i < ${#named[@]}; i += 2)); do
+      if ((round % 2)); then
+        order+=(-n "${named[i]}" "${named[i + 1]}")
+      else
+        order=(-n "${named[i]}" "${named[i + 1]}" "${order[@]}")
+      fi
+    done
     (cd "$dir" && KORVIDEN_DRIVE_C=$dir hyperfine -N --style basic --warmup "$warmup" \
-      --runs "$runs" --export-json "$work/$tag-$round.json" "${order[@]}") >>"$work/$tag.log" 2>&1 ||
-      { cat "$work/$tag.log" >&2; exit 1; }
+      --runs "$runs" "${prep[@]}" --export-json "$work/$tag-$round.json" "${order[@]}") \
+      >>"$work/$tag.log" 2>&1 || { cat "$work/$tag.log" >&2; exit 1; }
     jsons+=("$work/$tag-$round.json")
   done
   python3 "$bench/stats.py" hyperfine "${jsons[@]}" >"$work/$tag.medians"
-  awk -F '\t' -v a="$3" -v b="$5" '$1 == a {ma = $2} $1 == b {mb = $2} END {print ma, mb}' \
-    "$work/$tag.medians"
+  local name
+  for name in "${names[@]}"; do
+    awk -F '\t' -v n="$name" '$1 == n {print $2}' "$work/$tag.medians"
+  done | paste -sd ' '
 }
 
 q() { printf '%q' "$1"; }
+grouped() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a / b}'; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.0f%%", 100 * a / b}'; }
 ms() { awk -v s="$1" 'BEGIN {printf "%.1f ms", s * 1000}'; }
 verdict() { awk -v v="$1" -v limit="$2" 'BEGIN {print (v <= limit ? "met" : "MISSED")}'; }
 
 results=()
-result() { results+=("$(printf '%-44s %-28s %s' "$1" "$2" "$3")"); }
+missed=0
+result() {  # WHAT FIGURE VERDICT
+  results+=("$(printf '%-48s %-30s %s' "$1" "$2" "$3")")
+  [ "$3" != MISSED ] || missed=1
+}
 
-echo
-echo "== scan: $records_large records, quiet run against cat (page cache warm)"
-cat "$work/scan-1m/BBS/FILEDB/ALLFILES.DAT" >/dev/null
-medians=$(compare "$runs" "$warmup" scan "$work/scan-1m" \
-  korviden "$(q "$korviden") PELLMORE -q" cat "cat BBS/FILEDB/ALLFILES.DAT")
-read -r scan_k scan_cat <<<"$medians"
-scan_ratio=$(ratio "$scan_k" "$scan_cat")
-echo "korviden PELLMORE -q  $(ms "$scan_k")"
-echo "cat ALLFILES.DAT      $(ms "$scan_cat")"
-echo "ratio                 $scan_ratio"
-result "scan, 1,000,000 records / cat" "${scan_ratio}x (<= 1.5)" "$(verdict "$scan_ratio" 1.5)"
+# Both nights of one fixture. The unchanged night first, on the headers a
+# quiet run has just written; then the changed night, each of its runs
+# after plain_night plant has made every old header differ by one byte.
+nights() {  # FIXTURE AREAS RECORDS UNCHANGED-LIMIT CHANGED-LIMIT CHANGED-ROUNDS -RUNS -WARMUP
+  local fixture=$1 areas=$2 records=$3 unchanged_limit=$4 changed_limit=$5
+  local changed_rounds=$6 changed_runs=$7 changed_warmup=$8
+  local dir=$work/$1 database=BBS/FILEDB/ALLFILES.DAT medians inode kept label
+  label="$(grouped "$records") records, $(grouped "$areas") areas"
+  check_headers "$dir" "$areas"
+  cat "$dir/$database" >/dev/null
+  inode=$(stat -c %i "$dir/1.HDR")
+  quiet_run "$dir"
+  kept=rewritten
+  [ "$(stat -c %i "$dir/1.HDR")" != "$inode" ] || kept=kept
+
+  echo
+  echo "== $label: the unchanged night (each header found as it would be written: $kept)"
+  medians=$(compare "$rounds" "$runs" "$warmup" "$fixture-unchanged" "$dir" "" \
+    korviden "$(q "$korviden") PELLMORE -q" \
+    plain "$(q "$plain") unchanged $areas $database" \
+    scan "$(q "$plain") scan $areas $database")
+  local k_same p_same scan
+  read -r k_same p_same scan <<<"$medians"
+  local same_ratio
+  same_ratio=$(ratio "$k_same" "$p_same")
+  echo "korviden PELLMORE -q                 $(ms "$k_same")"
+  echo "plain_night unchanged                $(ms "$p_same")"
+  echo "plain_night scan (the read alone)    $(ms "$scan")" \
+    "($(percent "$scan" "$p_same") of plain, $(percent "$scan" "$k_same") of korviden)"
+  echo "ratio                                $same_ratio"
+  result "unchanged night, $label" "${same_ratio}x (<= $unchanged_limit)" \
+    "$(verdict "$same_ratio" "$unchanged_limit")"
+
+  echo
+  echo "== $label: the changed night (every old header different)"
+  medians=$(compare "$changed_rounds" "$changed_runs" "$changed_warmup" "$fixture-changed" "$dir" "$(q "$plain") plant $areas" \
+    korviden "$(q "$korviden") PELLMORE -q" \
+    plain "$(q "$plain") changed $areas $database")
+  local k_new p_new
+  read -r k_new p_new <<<"$medians"
+  local new_ratio
+  new_ratio=$(ratio "$k_new" "$p_new")
+  echo "korviden PELLMORE -q                 $(ms "$k_new")"
+  echo "plain_night changed                  $(ms "$p_new")"
+  echo "the scan's share                     $(percent "$scan" "$p_new") of plain," \
+    "$(percent "$scan" "$k_new") of korviden (plain_night scan above)"
+  echo "ratio                                $new_ratio"
+  result "changed night, $label" "${new_ratio}x (<= $changed_limit)" \
+    "$(verdict "$new_ratio" "$changed_limit")"
+  check_headers "$dir" "$areas"
+}
+
+nights scan-1m $scan_areas $records_large 1.15 1.15 "$rounds" "$runs" "$warmup"
+nights areas-4096 $areas_small $records_small 1.3 1.3 "$long_rounds" "$long_runs" "$long_warmup"
+nights areas-32767 $areas_large $records_small 1.2 1.3 "$long_rounds" "$long_runs" "$long_warmup"
 
 echo
 echo "== peak resident memory (/usr/bin/time -f %M, median of 5)"
@@ -233,55 +304,11 @@ echo "$records_large records $peak_large KiB"
 peak_max=$((peak_small > peak_large ? peak_small : peak_large))
 peak_growth=$((peak_large - peak_small))
 peak_growth=${peak_growth#-}  # either way
-result "peak memory, 100,000 / 1,000,000 records" "$peak_small / $peak_large KiB (<= 16384)" \
-  "$(verdict "$peak_max" 16384)"
+result "peak memory, 100,000 / 1,000,000 records" "$peak_small / $peak_large KiB (<= 8192)" \
+  "$(verdict "$peak_max" 8192)"
 # "The same" allows 128 KiB (32 pages) of allocator and stack noise.
 result "peak memory difference, 100,000 / 1,000,000" "$peak_growth KiB (<= 128)" \
   "$(verdict "$peak_growth" 128)"
-
-echo
-echo "== area pass: $areas_large areas with files, quiet run against write_headers --rename"
-medians=$(compare "$long_runs" "$long_warmup" areas "$work/areas-32767" \
-  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") --rename $areas_large")
-read -r area_k area_w <<<"$medians"
-area_ratio=$(ratio "$area_k" "$area_w")
-echo "korviden PELLMORE -q             $(ms "$area_k")"
-echo "write_headers --rename $areas_large     $(ms "$area_w")"
-echo "ratio                            $area_ratio"
-result "area pass, 32,767 areas / write_headers --rename" "${area_ratio}x (<= 1.3)" \
-  "$(verdict "$area_ratio" 1.3)"
-check_headers "$work/areas-32767" $areas_large
-
-echo
-echo "== cost per area: $areas_small against $areas_large areas (nothing subtracted)"
-medians=$(compare "$runs" "$warmup" areas-small "$work/areas-4096" \
-  korviden "$(q "$korviden") PELLMORE -q" write_headers "$(q "$write_headers") --rename $areas_small")
-read -r small_k small_w <<<"$medians"
-per_small=$(awk -v t="$small_k" -v n=$areas_small 'BEGIN {printf "%.3f", t * 1e6 / n}')
-per_large=$(awk -v t="$area_k" -v n=$areas_large 'BEGIN {printf "%.3f", t * 1e6 / n}')
-per_w_small=$(awk -v t="$small_w" -v n=$areas_small 'BEGIN {printf "%.3f", t * 1e6 / n}')
-per_w_large=$(awk -v t="$area_w" -v n=$areas_large 'BEGIN {printf "%.3f", t * 1e6 / n}')
-per_spread=$(awk -v a="$per_small" -v b="$per_large" \
-  'BEGIN {printf "%.4f", (a > b ? a / b : b / a)}')
-echo "korviden       $areas_small areas: $(ms "$small_k"), $per_small us per area"
-echo "korviden      $areas_large areas: $(ms "$area_k"), $per_large us per area"
-echo "write_headers --rename  $areas_small areas: $(ms "$small_w"), $per_w_small us per area"
-echo "write_headers --rename $areas_large areas: $(ms "$area_w"), $per_w_large us per area"
-echo "spread (larger / smaller per-area cost) $per_spread"
-result "per area, 4,096 / 32,767 areas" "$per_small / $per_large us, ${per_spread} (<= 1.2)" \
-  "$(verdict "$per_spread" 1.2)"
-check_headers "$work/areas-4096" $areas_small
-
-echo
-echo "== what the rename costs: write_headers --rename against write_headers, $areas_small areas"
-medians=$(compare "$runs" "$warmup" rename-cost "$work/areas-4096" \
-  rename "$(q "$write_headers") --rename $areas_small" unlink "$(q "$write_headers") $areas_small")
-read -r rename_r rename_u <<<"$medians"
-rename_ratio=$(ratio "$rename_r" "$rename_u")
-echo "write_headers --rename $areas_small   $(ms "$rename_r")"
-echo "write_headers $areas_small            $(ms "$rename_u")"
-echo "ratio                           $rename_ratio"
-result "rename over the old header / unlink + create" "${rename_ratio}x" "shown"
 
 echo
 echo "== screen mode: 80 x 25 pseudo-terminal, screen run up to the credits panel"
@@ -339,6 +366,10 @@ result "terminal bytes, 100,000 / 1,000,000" \
   "$(verdict "$bytes_growth" 1.25)"
 
 echo
-echo "== summary (medians over $rounds alternating hyperfine rounds; $pty_runs pseudo-terminal runs per mode)"
+echo "== summary (medians over alternating hyperfine rounds; $pty_runs pseudo-terminal runs per mode)"
 printf '%s\n' "${results[@]}"
 if [ -n "${BENCH_DIR:-}" ]; then echo "hyperfine logs and JSON: $work"; fi
+if ((missed)); then
+  echo "a target was missed" >&2
+  exit 1
+fi

@@ -32,6 +32,7 @@ DosError FaultOf(const std::map<std::string, DosError>& faults, const std::strin
 struct InMemoryHost::Handle {
   std::string path;
   std::string faultKey;  ///< taken at the open, so that a close needs no memory
+  bool lock = false;     ///< LockFile's, not counted open
 
   static Handle* Of(SystemFile file) { return reinterpret_cast<Handle*>(file); }
 };
@@ -80,8 +81,8 @@ DosError InMemoryHost::WriteAll(SystemFile file, std::string_view bytes) {
 DosError InMemoryHost::CloseFile(SystemFile file, FileAction) {
   Handle* handle = Handle::Of(file);
   const DosError fault = FaultOf(closeFaults_, handle->faultKey);
+  if (!handle->lock) --openHandles_;
   delete handle;
-  --openHandles_;
   return fault;
 }
 
@@ -172,6 +173,10 @@ DosError InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+DosError InMemoryHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  return OpenToRead(path, file);
+}
+
 // Called by the cleanup of an ending for want of memory too, which the
 // real systems do without allocating: the log may lack the entry then.
 DosError InMemoryHost::Remove(const std::string& path) {
@@ -207,6 +212,24 @@ DosError InMemoryHost::CreateNew(const std::string& path, SystemFile* file) {
   bytes.clear();
   Changed(path);
   *file = NewHandle(path, key);
+  return kNoError;
+}
+
+DosError InMemoryHost::CreateExclusive(const std::string& path, SystemFile* file) {
+  if (DosError fault = FaultOf(openFaults_, AsciiUpper(path))) return fault;
+  if (directories_.count(path)) return kAccessDenied;
+  Erase(path);
+  return CreateNew(path, file);
+}
+
+DosError InMemoryHost::LockFile(const std::string& path, SystemFile* file) {
+  const std::string key = AsciiUpper(path);
+  if (DosError fault = FaultOf(openFaults_, key)) return fault;
+  if (!directories_.count(ParentOf(path))) return kPathNotFound;
+  if (directories_.count(path)) return kAccessDenied;
+  if (heldElsewhere_.count(key)) return kSharingViolation;
+  if (!stored_.count(path)) PutFile(path, "");
+  *file = reinterpret_cast<SystemFile>(new Handle{path, key, /*lock=*/true});
   return kNoError;
 }
 
@@ -291,6 +314,9 @@ void InMemoryHost::FailWriteBeyond(std::string_view name, size_t limit, DosError
 }
 void InMemoryHost::FailClose(std::string_view name, DosError error) {
   closeFaults_[FaultKey(name)] = error;
+}
+void InMemoryHost::HoldLockElsewhere(std::string_view name) {
+  heldElsewhere_.insert(FaultKey(name));
 }
 void InMemoryHost::FailDelete(std::string_view name, DosError error) {
   deleteFaults_[FaultKey(name)] = error;

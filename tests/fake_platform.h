@@ -78,6 +78,8 @@ class InMemoryHost : public HostCalls {
   void FailDelete(std::string_view name, DosError error);
   /// PutInPlace onto `name` fails with `error`.
   void FailPutInPlace(std::string_view name, DosError error);
+  /// Another process holds the lock of `name`.
+  void HoldLockElsewhere(std::string_view name);
   /// Every write to standard output fails with `error`, and stores nothing.
   void FailStdout(DosError error) { stdoutFault_ = error; }
   /// Called after every look at the clock; lets a test change files mid-run.
@@ -129,7 +131,12 @@ class InMemoryHost : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
+  DosError CreateExclusive(const std::string& path, SystemFile* file) override;
+  /// Held apart from another process's only: see HoldLockElsewhere. Its
+  /// handle, held on purpose until the platform ends, is not counted open.
+  DosError LockFile(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
@@ -193,6 +200,7 @@ class InMemoryHost : public HostCalls {
   std::map<std::string, DosError> openFaults_, closeFaults_, deleteFaults_, putFaults_;
   std::map<std::string, std::pair<uint64_t, DosError>> readFaults_;
   std::map<std::string, std::pair<size_t, DosError>> writeFaults_;
+  std::set<std::string> heldElsewhere_;  ///< locked by another process, by path in upper case
 
   std::map<std::string, std::string> environment_;
   std::function<void(FakePlatform&)> clockHook_;

@@ -285,4 +285,30 @@ ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings)
   return status;
 }
 
+std::vector<LineNote> SelectionListNotes(const RunSettings& settings, int areaCount) {
+  std::vector<LineNote> notes;
+  if (settings.selectionMode == SelectionMode::kNone) return notes;
+  LineNote reversed{kSelectionLine, LineOddity::kReversedRange, "", 0};
+  LineNote zero{kSelectionLine, LineOddity::kAreaZero, "", 0};
+  LineNote above{kSelectionLine, LineOddity::kAboveAreaCount, "", 0, areaCount};
+  const auto count = [](LineNote& note, const std::string& item) {
+    if (note.count++ == 0) note.text = Quoted(item);
+  };
+  for (const std::string& item : settings.selectionList.items) {
+    if (!IsPlainAreaItem(item)) continue;  // odd items have a warning of their own
+    const ItemBounds bounds = BoundsOf(item);
+    if (bounds.lo > bounds.hi) {
+      count(reversed, item);
+    } else if (bounds.hi == 0) {
+      count(zero, item);
+    } else if (bounds.lo > areaCount) {
+      count(above, item);
+    }
+  }
+  for (LineNote* note : {&reversed, &zero, &above}) {
+    if (note->count > 0) notes.push_back(*note);
+  }
+  return notes;
+}
+
 }  // namespace korviden

@@ -65,6 +65,10 @@ enum class LineOddity {
                           ///< `count` items of the list are such
   kTooManyListItems,      ///< the list holds `count` items, more than it keeps
   kNotYesOrNo,            ///< a yes/no line begins with neither Y nor N; `text` is the line
+  // Plain items of line 7 that name no area; `text` is the first, `count` how many.
+  kReversedRange,   ///< a range whose start lies above its end ("5-3")
+  kAreaZero,        ///< area 0, which has no header
+  kAboveAreaCount,  ///< above the `areaCount` areas, or beyond any area number
 };
 
 struct LineNote {
@@ -72,6 +76,7 @@ struct LineNote {
   LineOddity oddity = LineOddity::kTooLong;
   std::string text;
   int count = 0;
+  int areaCount = 0;  ///< of kAboveAreaCount
 };
 
 struct ConfigurationStatus {
@@ -86,5 +91,10 @@ struct ConfigurationStatus {
 /// holds no ".") into the other fields of `settings`, which change only
 /// when the whole file could be read.
 ConfigurationStatus ReadConfiguration(Platform& platform, RunSettings& settings);
+
+/// What line 7's plain items say that cannot be meant once the number of
+/// areas is known: a reversed range, area 0, an area that does not exist.
+/// The selection follows them to the letter all the same.
+std::vector<LineNote> SelectionListNotes(const RunSettings& settings, int areaCount);
 
 }  // namespace korviden

@@ -350,10 +350,19 @@ class TemporaryHeader {
 
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
-                         const std::function<void()>& betweenLines) {
+                         const std::function<void()>& betweenLines, std::string* failedName) {
   HeaderBytes bytes;
   const size_t size = ComposeAreaHeaderInto(input, settings, bytes);
   const std::string temporaryName = TemporaryHeaderName(headerFileName);
+  // A header the file already holds is left as it is, so that its time is
+  // the time it last changed and no rename makes the disk write it again;
+  // a leftover of a header in the making goes. A leftover that will not go
+  // is met by the whole write, as it always was.
+  if (platform.HoldsExactly(headerFileName, std::string_view(bytes.data(), size))) {
+    const DosError leftover = platform.Delete(temporaryName);
+    if (leftover == kNoError || leftover == kFileNotFound) return kNoError;
+  }
+  if (failedName != nullptr) *failedName = temporaryName;
   FileId file = 0;
   if (DosError error = platform.CreateTemporary(temporaryName, &file); error != kNoError) {
     return error;
@@ -366,8 +375,11 @@ DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
   }
   const DosError closeError = header.Close();
   if (error == kNoError) error = closeError;
-  if (error == kNoError) error = header.PutInPlace(headerFileName);
-  return error;
+  if (error) return error;
+  // An ending that came while the file was written drops it here.
+  if (betweenLines) betweenLines();
+  if (failedName != nullptr) *failedName = std::string(headerFileName);
+  return header.PutInPlace(headerFileName);
 }
 
 }  // namespace korviden

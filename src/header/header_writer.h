@@ -67,14 +67,19 @@ inline constexpr std::string_view kTemporaryHeaderExtension = ".HD$";
 std::string TemporaryHeaderName(std::string_view headerFileName);
 
 /// Writes the header in the current directory under its temporary name,
-/// line by line, calling `betweenLines` between lines, then puts it in place
-/// of `headerFileName` (an old file of that name is replaced at once). A
-/// header is whole or absent: on failure the temporary file is removed, the
-/// old header stays as it was, and the first error is returned; when
-/// `betweenLines` ends the run by throwing, the temporary file is removed on
-/// the way out.
+/// line by line, calling `betweenLines` between lines and once more when the
+/// file is whole and closed, then puts it in place of `headerFileName` (an
+/// old file of that name is replaced at once). A file of that name that
+/// holds exactly these bytes (Platform::HoldsExactly) is kept as it is
+/// instead, and only a leftover temporary file goes. A header is whole or
+/// absent: on failure the temporary file is removed, the old header stays as
+/// it was, and the first error is returned, with the name of the file it
+/// concerns in `*failedName` (the temporary name, or `headerFileName` when
+/// the rename failed); when `betweenLines` ends the run by throwing, the
+/// temporary file is removed on the way out.
 DosError WriteAreaHeader(Platform& platform, const HeaderInput& input,
                          std::string_view headerFileName, const RunSettings& settings,
-                         const std::function<void()>& betweenLines);
+                         const std::function<void()>& betweenLines,
+                         std::string* failedName = nullptr);
 
 }  // namespace korviden

@@ -282,10 +282,44 @@ TEST_F(HeaderTest, StepRunsBetweenLinesWhileTheHeaderIsMadeUnderItsTemporaryName
                             }),
             kNoError);
   std::vector<size_t> expected;
-  for (size_t line = 1; line < 16; ++line) expected.push_back(line * 81);
+  for (size_t line = 1; line <= 16; ++line) expected.push_back(line * 81);  // the last: whole
   EXPECT_EQ(sizesAtStep, expected);
   EXPECT_EQ(platform.FileNames(), std::vector<std::string>{"12.HDR"});
   EXPECT_EQ(platform.FileBytes("12.HDR"), FileOf(Lines()));
+}
+
+// A file that holds the header as it would be written stays as it is, with
+// a leftover of a header in the making removed; an old file that cannot be
+// opened or read whole counts as different and gets the whole write.
+TEST_F(HeaderTest, AFileHoldingTheHeaderIsKeptAndOneThatCannotBeReadIsWritten) {
+  const std::string header = FileOf(Lines());
+  struct Case {
+    const char* what;
+    std::function<void(FakePlatform&)> setUp;
+    std::vector<std::string> log;
+  } const cases[] = {
+      {"the same bytes", [](FakePlatform&) {}, {}},
+      {"the same, with a leftover",
+       [](FakePlatform& p) { p.AddFile("12.HD$", "part"); },
+       {"delete 12.HD$"}},
+      {"the old file cannot be opened",
+       [](FakePlatform& p) { p.FailOpen("12.HDR", kSharingViolation); },
+       {"create 12.HD$", "put 12.HD$ 12.HDR"}},
+      {"a read of the old file fails",
+       [](FakePlatform& p) { p.FailReadAt("12.HDR", 1000, kDeviceIoError); },
+       {"create 12.HD$", "put 12.HD$ 12.HDR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fresh;
+    fresh.AddFile("12.HDR", header);
+    c.setUp(fresh);
+    EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, [] {}), kNoError);
+    EXPECT_EQ(fresh.Log(), c.log);
+    EXPECT_EQ(fresh.FileNames(), std::vector<std::string>{"12.HDR"});
+    EXPECT_EQ(fresh.FileBytes("12.HDR"), header);
+    EXPECT_EQ(fresh.OpenFileCount(), 0u);
+  }
 }
 
 // Whatever ends the writing before the header is in place, the old header
@@ -297,22 +331,25 @@ TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {
     std::function<void(FakePlatform&)> fault;
     int throwAtStep;  // 0: the step never throws
     DosError error;
-    int steps;  // how many steps ran
+    int steps;           // how many steps ran
+    const char* failed;  // the file the error concerns
   } const cases[] = {
       {"create fails", [](FakePlatform& p) { p.FailOpen("12.HD$", kAccessDenied); }, 0,
-       kAccessDenied, 0},
+       kAccessDenied, 0, "12.HD$"},
       {"write fails", [](FakePlatform& p) { p.FailWriteBeyond("12.HD$", 200, kDiskFull); }, 0,
-       kDiskFull, 2},
+       kDiskFull, 2, "12.HD$"},
       {"write and close fail: the write's error counts",
        [](FakePlatform& p) {
          p.FailWriteBeyond("12.HD$", 200, kDiskFull);
          p.FailClose("12.HD$", kDeviceIoError);
        },
-       0, kDiskFull, 2},
-      {"close fails", [](FakePlatform& p) { p.FailClose("12.HD$", kDiskFull); }, 0, kDiskFull, 15},
+       0, kDiskFull, 2, "12.HD$"},
+      {"close fails", [](FakePlatform& p) { p.FailClose("12.HD$", kDiskFull); }, 0, kDiskFull, 15,
+       "12.HD$"},
       {"put in place fails", [](FakePlatform& p) { p.FailPutInPlace("12.HDR", kSharingViolation); },
-       0, kSharingViolation, 15},
-      {"the step ends the run", [](FakePlatform&) {}, 3, kNoError, 3},
+       0, kSharingViolation, 16, "12.HDR"},
+      {"the step ends the run", [](FakePlatform&) {}, 3, kNoError, 3, ""},
+      {"the step after the last line ends the run", [](FakePlatform&) {}, 16, kNoError, 16, ""},
   };
   const std::string old = "old header\r\n";
   for (const Case& c : cases) {
@@ -327,7 +364,9 @@ TEST_F(HeaderTest, EveryFailureLeavesTheOldHeaderAsItWas) {
     if (c.throwAtStep > 0) {
       EXPECT_THROW(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), Ended);
     } else {
-      EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step), c.error);
+      std::string failed;
+      EXPECT_EQ(WriteAreaHeader(fresh, Input(), "12.HDR", settings, step, &failed), c.error);
+      EXPECT_EQ(failed, c.failed);
     }
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(fresh.FileNames(), std::vector<std::string>{"12.HDR"});

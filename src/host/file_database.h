@@ -23,7 +23,9 @@ inline constexpr size_t kFileNameLength = 12;
 inline constexpr size_t kDescriptionLength = 75;
 /// Records the scan reads with one call (the header record counts in the
 /// first): 316 KiB, a whole number of pages, which stays in the processor's
-/// cache while its records are taken.
+/// cache while its records are taken. Larger blocks (948 KiB and 1,264 KiB,
+/// the whole numbers of pages and records nearest 1 MiB) were measured no
+/// faster on ext4 or tmpfs: the system's copy of the bytes costs the same.
 inline constexpr size_t kRecordsPerBlock = 1024;
 
 /// The copy of one file record kept per area. A summary that was never

@@ -16,6 +16,14 @@ FileId FileTable::Add(SystemFile file, bool writing) {
   return id;
 }
 
+DosError FileTable::ReadOnce(FileId file, uint64_t offset, void* buffer, size_t length,
+                             size_t* got) {
+  *got = 0;
+  auto it = files_.find(file);
+  if (it == files_.end() || it->second.writing) return kAccessDenied;
+  return calls_.ReadSome(it->second.file, offset, static_cast<char*>(buffer), length, got);
+}
+
 DosError FileTable::ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got) {
   *got = 0;
   auto it = files_.find(file);

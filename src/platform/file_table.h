@@ -45,6 +45,9 @@ class FileTable {
   /// failure passes on.
   FileId Add(SystemFile file, bool writing);
 
+  /// One call of the system's read: up to `length` bytes, fewer only at the
+  /// end of a plain file.
+  DosError ReadOnce(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got);
   /// Platform::ReadAt, Write and Close on the files of the table.
   DosError ReadAt(FileId file, uint64_t offset, void* buffer, size_t length, size_t* got);
   DosError Write(FileId file, std::string_view bytes);

@@ -158,6 +158,12 @@ DosError NameLookup::CaseVariants(const HostName& file, std::vector<std::string>
   return kNoError;
 }
 
+bool NameLookup::MayHold(const HostName& file) {
+  if (calls_.FindsAnyCase()) return true;
+  DirectoryIndex* index = KnownIndex(file.directory);
+  return index == nullptr || index->namesByUpper.count(AsciiUpper(file.name)) != 0;
+}
+
 void NameLookup::NoteCreated(const HostName& file) {
   DirectoryIndex* index = KnownIndex(file.directory);
   if (index == nullptr) return;

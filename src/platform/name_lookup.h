@@ -94,6 +94,12 @@ class NameLookup {
   /// kFileNotFound when `directory` is there, else kPathNotFound; with `cause`.
   DosError NotFoundIn(const std::string& directory, int cause);
 
+  /// False only when the index of the file's directory, as last looked at,
+  /// holds no entry of its name in any spelling; true when one is there or
+  /// when no index is kept (a system that finds any case, a directory not
+  /// read).
+  bool MayHold(const HostName& file);
+
   /// The platform created `file` under its name.
   void NoteCreated(const HostName& file);
   /// The platform removed the entry `name` of `directory` (exact spelling).

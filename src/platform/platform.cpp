@@ -13,7 +13,8 @@
 // A change of names right after another file operation in the same
 // directory takes that operation's look at the directory: only a few
 // instructions of the program ran between them, and another program's
-// change in that moment could as well have come just after the look. A look
+// change in that moment could as well have come just after the look (so a
+// delete of a name that look saw no file of has nothing to remove). A look
 // serves only the operation right after it, so that every other operation
 // looks afresh; an open always does, to see files that have just arrived.
 //
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/file_errors.h"
@@ -42,6 +44,7 @@ Platform::Platform(HostCalls& host, size_t writeBufferBytes)
 
 Platform::~Platform() {
   CloseAllFiles();
+  if (lock_) (void)host_.CloseFile(*lock_, FileAction::kReading);
 }
 
 std::optional<std::string> Platform::GetEnvironment(std::string_view name) {
@@ -65,10 +68,14 @@ int Platform::DirectoryLooks() const {
 
 // --- Files -------------------------------------------------------------------
 
+bool Platform::LookLent(const HostName& file, NameUse use) const {
+  return use == NameUse::kChanging && lookDirectory_ == file.directory &&
+         operation_ - lookOperation_ == 1;
+}
+
 DosError Platform::CaseVariants(const HostName& file, NameUse use,
                                 std::vector<std::string>* variants) {
-  if (use == NameUse::kChanging && lookDirectory_ == file.directory &&
-      operation_ - lookOperation_ == 1) {
+  if (LookLent(file, use)) {
     return names_.CaseVariants(file, variants, NameLookup::Look::kAsLastLookedAt);
   }
   lookOperation_ = operation_;
@@ -129,7 +136,7 @@ DosError Platform::CreateReplacing(std::string_view name, FileId* file) {
   BeginFileOperation();
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
-  return CreateNamed(host, file);
+  return CreateNamed(host, false, file);
 }
 
 // Known as temporary before it is made, so that an ending at any moment
@@ -142,7 +149,7 @@ DosError Platform::CreateTemporary(std::string_view name, FileId* file) {
   const std::string path = names_.PathOf(host);
   temporaries_.push_back(path);
   host_.ShareTemporaryFile(path);
-  if (DosError error = CreateNamed(host, file)) {
+  if (DosError error = CreateNamed(host, true, file)) {
     ForgetTemporary(path);
     return error;
   }
@@ -177,7 +184,30 @@ DosError Platform::PutInPlace(std::string_view temporary, std::string_view name)
   return failure;
 }
 
-DosError Platform::CreateNamed(const HostName& host, FileId* file) {
+// A look at the directory, one open, one read of a byte more than expected
+// and one close. The change of names that follows (the new file made when
+// the file differs, a leftover removed when not) takes this look.
+bool Platform::HoldsExactly(std::string_view name, std::string_view bytes) {
+  BeginFileOperation();
+  HostName host;
+  if (names_.Resolve(name, &host) || host.name.empty()) return false;
+  std::vector<std::string> variants;
+  if (CaseVariants(host, NameUse::kOpening, &variants) || !variants.empty()) return false;
+  SystemFile opened = 0;
+  if (host_.OpenOwnToRead(names_.PathOf(host), &opened)) return false;
+  const FileId file = files_.Add(opened, false);
+  // A header's bytes fit on the stack; anything larger is read into the heap.
+  std::array<char, 4096> small;
+  std::string large(bytes.size() < small.size() ? 0 : bytes.size() + 1, '\0');
+  char* const held = large.empty() ? small.data() : large.data();
+  size_t got = 0;
+  const bool same = !files_.ReadOnce(file, 0, held, bytes.size() + 1, &got) &&
+                    std::string_view(held, got) == bytes;
+  (void)files_.Close(file);
+  return same;
+}
+
+DosError Platform::CreateNamed(const HostName& host, bool exclusive, FileId* file) {
   std::vector<std::string> variants;
   (void)CaseVariants(host, NameUse::kChanging, &variants);
   for (const std::string& variant : variants) {
@@ -187,7 +217,11 @@ DosError Platform::CreateNamed(const HostName& host, FileId* file) {
     }
   }
   SystemFile made = 0;
-  if (DosError error = host_.CreateNew(names_.PathOf(host), &made)) return error;
+  const std::string path = names_.PathOf(host);
+  if (DosError error =
+          exclusive ? host_.CreateExclusive(path, &made) : host_.CreateNew(path, &made)) {
+    return error;
+  }
   // Into the table first, so that an allocation failing after the creation
   // leaves no file open and lost.
   *file = files_.Add(made, true);
@@ -220,7 +254,10 @@ DosError Platform::Delete(std::string_view name) {
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
-  // can still tell the platform's own changes from anybody else's.
+  // can still tell the platform's own changes from anybody else's. A look
+  // lent by the operation just before that saw no file of the name is
+  // taken at its word.
+  if (LookLent(host, NameUse::kChanging) && !names_.MayHold(host)) return kFileNotFound;
   std::vector<std::string> variants;
   const DosError unread = CaseVariants(host, NameUse::kChanging, &variants);
   Removal removal;
@@ -250,7 +287,7 @@ DosError Platform::CreateTemporaryAt(std::string_view path, FileId* file) {
   temporaries_.push_back(made);
   host_.ShareTemporaryFile(made);
   SystemFile opened = 0;
-  if (DosError error = host_.CreateNew(made, &opened)) {
+  if (DosError error = host_.CreateExclusive(made, &opened)) {
     ForgetTemporary(made);
     return error;
   }
@@ -263,6 +300,18 @@ DosError Platform::PutInPlaceAt(std::string_view temporary, std::string_view pat
   const std::string from(temporary);
   if (DosError error = host_.Rename(from, std::string(path))) return error;
   ForgetTemporary(from);
+  return kNoError;
+}
+
+DosError Platform::LockExclusively(std::string_view name) {
+  if (lock_) return kNoError;
+  BeginFileOperation();
+  HostName host;
+  if (DosError error = names_.Resolve(name, &host)) return error;
+  SystemFile locked = 0;
+  if (DosError error = host_.LockFile(names_.PathOf(host), &locked)) return error;
+  lock_ = locked;
+  names_.NoteCreated(host);
   return kNoError;
 }
 

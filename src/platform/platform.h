@@ -191,10 +191,25 @@ class HostCalls {
   /// Opens an existing plain file for reading (errors as an open for
   /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
   virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
+  /// Opens what is under exactly this spelling for reading, never through
+  /// a link (a link is kAccessDenied), to be read once and closed;
+  /// kNoSuchEntry when nothing of this spelling is there. What is no plain
+  /// file may open, and then gives no plain file's bytes.
+  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file) = 0;
   /// Makes a new, empty file under exactly this spelling, in place of a
   /// file of that spelling, never writing through a link or into another
   /// file's bytes.
   virtual DosError CreateNew(const std::string& path, SystemFile* file) = 0;
+  /// Makes a new, empty file under exactly this spelling only if nothing is
+  /// there (O_EXCL, CREATE_NEW): whatever is there but a directory is
+  /// removed first, whatever its mode or owner; a directory, or anything
+  /// that comes back in between, is an error, and nothing that was there is
+  /// ever opened.
+  virtual DosError CreateExclusive(const std::string& path, SystemFile* file) = 0;
+  /// Opens the file `path`, made when it is not there, and takes its
+  /// exclusive lock without waiting; kSharingViolation when another
+  /// process holds it. The lock lasts as long as `*file` is open.
+  virtual DosError LockFile(const std::string& path, SystemFile* file) = 0;
   /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
   virtual DosError Remove(const std::string& path) = 0;
   /// Renames the file `from` to `to` in one step, replacing a file of
@@ -290,12 +305,17 @@ class Platform {
   /// name (in any case). Never writes through a link into another file.
   DosError CreateReplacing(std::string_view name, FileId* file);
 
-  /// Creates a file as CreateReplacing does, for a file that must be whole
-  /// or absent: it stays temporary until PutInPlace puts it under its real
-  /// name, and every ending the platform sees before that removes it,
-  /// whatever was written: CloseAllFiles, DieBySignal, a crash, memory
-  /// running out, and Delete of its name. Only a process killed outright
-  /// (or a power cut) can leave it behind.
+  /// Creates a file for one that must be whole or absent, always a new file
+  /// of this process's own: whatever stands under the name (a file of any
+  /// mode or owner, a link, a device, a FIFO, a socket; other spellings
+  /// too) is removed first and the file is made only if none is there
+  /// (O_EXCL, CREATE_NEW), so nothing that was there is ever opened or
+  /// written; a directory of the name is an error. The file stays temporary
+  /// until PutInPlace puts it under its real name, and every ending the
+  /// platform sees before that removes it, whatever was written:
+  /// CloseAllFiles, DieBySignal, a crash, memory running out, and Delete of
+  /// its name. Only a process killed outright (or a power cut) can leave it
+  /// behind.
   DosError CreateTemporary(std::string_view name, FileId* file);
 
   /// Puts the temporary file `temporary`, written and closed, in place of
@@ -304,6 +324,12 @@ class Platform {
   /// of other spellings of `name` are deleted afterwards, as CreateReplacing
   /// deletes them. On failure the temporary file stays temporary.
   DosError PutInPlace(std::string_view temporary, std::string_view name);
+
+  /// True when the file `name` holds exactly `bytes`: a plain file (no
+  /// link, no directory) under exactly that spelling, with no other
+  /// spelling of the name beside it, read whole. Anything else, a failure
+  /// to look or to read included, is false. Nothing is changed.
+  bool HoldsExactly(std::string_view name, std::string_view bytes);
 
   /// Appends bytes to a file opened by CreateReplacing or CreateTemporary.
   /// The platform may buffer them; they reach the disk at the latest when the
@@ -339,6 +365,17 @@ class Platform {
 
   /// PutInPlace for system paths: one rename of `temporary` over `path`.
   DosError PutInPlaceAt(std::string_view temporary, std::string_view path);
+
+  /// Makes the file `name` when it is not there and takes its lock, which
+  /// this process then holds until the platform is destroyed or the
+  /// process ends, however it ends (the system drops it with the process,
+  /// so no lock outlives a killed run). kSharingViolation when another
+  /// process holds it; another error when the file cannot be made or
+  /// opened. Taking it again is no error. The lock file is kept open
+  /// outside the file table, so that neither CloseAllFiles nor an ending by
+  /// a signal lets the lock go before the process ends: the temporary files
+  /// are gone first.
+  DosError LockExclusively(std::string_view name);
 
   /// The host path a DOS name stands for; nothing is opened or created.
   NameLocation Locate(std::string_view name);
@@ -419,9 +456,13 @@ class Platform {
 
   void OpenDevice();
   void BeginFileOperation() { ++operation_; }
+  /// True when a change of `file` may take the look of the operation just before.
+  bool LookLent(const HostName& file, NameUse use) const;
   DosError CaseVariants(const HostName& file, NameUse use, std::vector<std::string>* variants);
   DosError RemoveSpelling(const std::string& directory, const std::string& name, Removal* removal);
-  DosError CreateNamed(const HostName& host, FileId* file);
+  /// Makes the file `host` after removing the other spellings of its name;
+  /// `exclusive` as HostCalls::CreateExclusive makes it.
+  DosError CreateNamed(const HostName& host, bool exclusive, FileId* file);
   void ForgetTemporary(const std::string& path);
 
   HostCalls& host_;
@@ -429,6 +470,7 @@ class Platform {
   FileTable files_;
   bool deviceOpen_ = false;
   std::vector<std::string> temporaries_;  ///< host paths made by CreateTemporary, not yet in place
+  std::optional<SystemFile> lock_;        ///< the file LockExclusively holds
   uint64_t operation_ = 0;                ///< file operations begun so far
   uint64_t lookOperation_ = 0;            ///< the operation that last looked at a directory
   std::string lookDirectory_;             ///< the directory it looked at

@@ -31,6 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A platform on a host of its own, as another process has it.
+struct Process {
+  std::unique_ptr<HostCalls> host;
+  std::unique_ptr<Platform> platform;
+};
+
 // A platform with drive D: to put files on, and drive M: mapped to a
 // directory that is not there where the platform can know of one.
 class Subject {
@@ -46,6 +52,10 @@ class Subject {
   virtual std::string Contents(const std::string& name) = 0;
   /// The system path of `name` on D:, as a sysop would give it.
   virtual std::string PathOf(const std::string& name) = 0;
+  /// Takes every write permission from the file (in memory: nothing).
+  virtual void MakeReadOnly(const std::string&) {}
+  /// Another process's platform on the same files; none in memory.
+  virtual std::unique_ptr<Process> Another() { return nullptr; }
 };
 
 class OnTheSystem : public Subject {
@@ -58,13 +68,19 @@ class OnTheSystem : public Subject {
                "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
     fs::remove_all(root_);
     fs::create_directories(root_);
-    host_ = std::make_unique<SystemHostUnderTest>(
-        [root = root_.string()](char drive) -> std::optional<std::string> {
-          if (drive == 'D') return root;
-          if (drive == 'M') return (fs::path(root) / "gone").string();
-          return std::nullopt;
-        });
+    host_ = MakeHost();
     platform_ = std::make_unique<Platform>(*host_);
+  }
+  std::unique_ptr<Process> Another() override {
+    auto other = std::make_unique<Process>();
+    other->host = MakeHost();
+    other->platform = std::make_unique<Platform>(*other->host);
+    return other;
+  }
+  void MakeReadOnly(const std::string& name) override {
+    fs::permissions(root_ / name,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   }
   ~OnTheSystem() override {
     platform_.reset();
@@ -95,8 +111,17 @@ class OnTheSystem : public Subject {
   }
 
  private:
+  std::unique_ptr<HostCalls> MakeHost() {
+    return std::make_unique<SystemHostUnderTest>(
+        [root = root_.string()](char drive) -> std::optional<std::string> {
+          if (drive == 'D') return root;
+          if (drive == 'M') return (fs::path(root) / "gone").string();
+          return std::nullopt;
+        });
+  }
+
   fs::path root_;
-  std::unique_ptr<SystemHostUnderTest> host_;
+  std::unique_ptr<HostCalls> host_;
   std::unique_ptr<Platform> platform_;
 };
 
@@ -104,6 +129,7 @@ class InMemory : public Subject {
  public:
   InMemory() { platform_.AddDirectory("D:"); }
   Platform& platform() override { return platform_; }
+  FakePlatform& fake() { return platform_; }
   void MakeFile(const std::string& name, const std::string& bytes) override {
     platform_.AddFile("D:\\" + name, bytes);
   }
@@ -396,6 +422,94 @@ TEST_P(PlatformContract, TemporaryFilesArePutInPlaceOrRemoved) {
   EXPECT_EQ(listing, (std::vector<std::string>{"12.HDR", "13.HDR"}));
   EXPECT_EQ(subject_->Contents("12.HDR"), "new");
   EXPECT_EQ(subject_->Contents("13.HDR"), "old 13");
+}
+
+// Only a file of exactly the name, with no other spelling beside it, that
+// holds exactly the bytes asked about, holds them; nothing is changed.
+TEST_P(PlatformContract, HoldsExactlyOnlyTheSameBytesUnderTheSameName) {
+  const std::string large(5000, 'x');  // beyond what is read on the stack
+  subject_->MakeFile("1.HDR", "header");
+  subject_->MakeFile("2.HDR", large);
+  // Two spellings of a name are two files only on POSIX; the in-memory
+  // set-up takes the second for the first.
+  const bool twoSpellings = kOnPosix && !GetParam().inMemory;
+  subject_->MakeFile("3.HDR", "header");
+  if (twoSpellings) subject_->MakeFile("3.hdr", "header");
+  subject_->MakeFile("4.hdr", "header");
+  subject_->MakeDirectory("5.HDR");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool holds;
+  } const cases[] = {
+      {"D:\\1.HDR", "header", true},
+      {"D:\\1.HDR", "headeR", false},
+      {"D:\\1.HDR", "heade", false},
+      {"D:\\1.HDR", "header\r\n", false},
+      {"D:\\1.HDR", "", false},
+      {"D:\\2.HDR", large, true},
+      {"D:\\2.HDR", large + "x", false},
+      {"D:\\3.HDR", "header", !twoSpellings},  // another spelling beside it
+      {"D:\\4.HDR", "header", false},          // only another spelling
+      {"D:\\5.HDR", "", false},
+      {"D:\\6.HDR", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform().HoldsExactly(c.name, c.bytes), c.holds)
+        << c.name << " " << c.bytes.substr(0, 10);
+  }
+  if (twoSpellings) {
+    EXPECT_EQ(subject_->Listing(),
+              (std::vector<std::string>{"1.HDR", "2.HDR", "3.HDR", "3.hdr", "4.hdr"}));
+  }
+}
+
+// A temporary file is always a new one: a leftover of its name, read-only
+// too, is removed first and never written into; a directory of its name is
+// an error, and stays.
+TEST_P(PlatformContract, TemporaryFilesAreAlwaysNew) {
+  subject_->MakeFile("2.HD$", "left over, longer than the new file");
+  subject_->MakeFile("3.hd$", "left over");
+  subject_->MakeDirectory("4.HD$");
+  subject_->MakeReadOnly("3.hd$");
+  for (const char* name : {"D:\\2.HD$", "D:\\3.HD$"}) {
+    FileId file = 0;
+    ASSERT_EQ(platform().CreateTemporary(name, &file), kNoError) << name;
+    EXPECT_EQ(platform().Write(file, "new"), kNoError);
+    EXPECT_EQ(platform().Close(file), kNoError);
+  }
+  FileId file = 0;
+  EXPECT_EQ(platform().CreateTemporary("D:\\4.HD$", &file), kAccessDenied);
+  EXPECT_EQ(subject_->Contents("2.HD$"), "new");
+  EXPECT_EQ(subject_->Contents("3.HD$"), "new");
+  platform().CloseAllFiles();
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{});
+}
+
+// A lock is held against every other process until its holder ends; taking
+// it again is no error. The in-memory platform has no other process: it is
+// told that one holds the lock.
+TEST_P(PlatformContract, ALockIsHeldAgainstOthersUntilItsHolderEnds) {
+  subject_->MakeDirectory("DIR.LCK");
+  EXPECT_EQ(platform().LockExclusively("D:\\DIR.LCK"), kAccessDenied);
+  std::unique_ptr<Process> other = subject_->Another();
+  if (other) {
+    ASSERT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+    EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+    other.reset();
+  } else {
+    auto& fake = static_cast<InMemory&>(*subject_).fake();
+    fake.HoldLockElsewhere("D:\\HELD.LCK");
+    EXPECT_EQ(platform().LockExclusively("D:\\HELD.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  EXPECT_EQ(platform().LockExclusively("D:\\KORVIDEN.LCK"), kNoError);
+  platform().CloseAllFiles();  // the lock outlasts the files
+  if ((other = subject_->Another())) {
+    EXPECT_EQ(other->platform->LockExclusively("D:\\KORVIDEN.LCK"), kSharingViolation);
+  }
+  EXPECT_EQ(subject_->Listing(), std::vector<std::string>{"KORVIDEN.LCK"});
+  EXPECT_EQ(subject_->Contents("KORVIDEN.LCK"), "");
 }
 
 // Where a name lies, for messages. A drive mapped to a directory that is

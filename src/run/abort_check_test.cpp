@@ -122,40 +122,51 @@ TEST(AbortCheck, EscDuringTheErrorPauseAbortsWhenThePauseIsOver) {
   }
 }
 
-// ESC or a signal while a header is written: the header in the making
-// goes, and the old one of its area stays as it was.
+// ESC or a signal while a header is written, the last one too: the header
+// in the making goes, the old one of its area stays as it was, and the run
+// ends by the signal.
 TEST(AbortCheck, EndingWhileAHeaderIsWrittenKeepsTheOldHeader) {
-  for (const int signal : {0, SIGTERM}) {
-    SCOPED_TRACE(signal == 0 ? "ESC" : "SIGTERM");
-    FakePlatform platform;
-    Bbs bbs = LongBbs(10);
-    bbs.areaNames.push_back("Three");
-    bbs.files[2].area = 3;
-    InstallBbs(platform, bbs);
-    platform.AddFile("2.HDR", "old header");
-    bool ended = false;
-    platform.OnClock([&ended, signal](FakePlatform& p) {
-      // Once the new 2.HDR holds a line, a second passes and the ending comes.
-      if (!ended && p.FileBytes("2.HD$").size() >= 81) {
-        ended = true;
-        p.AdvanceClock(2000);
-        if (signal == 0) p.TypeKey(p.Now(), kEsc);
-        if (signal != 0) p.SendSignal(p.Now(), signal);
+  for (const int area : {2, 3}) {
+    for (const int signal : {0, SIGTERM}) {
+      SCOPED_TRACE(std::string(signal == 0 ? "ESC" : "SIGTERM") + " at area " +
+                   std::to_string(area) + "'s header");
+      const std::string header = std::to_string(area) + ".HDR";
+      const std::string temporary = std::to_string(area) + ".HD$";
+      FakePlatform platform;
+      Bbs bbs = LongBbs(10);
+      bbs.areaNames.push_back("Three");
+      bbs.files[2].area = 3;
+      InstallBbs(platform, bbs);
+      platform.AddFile(header, "old header");
+      bool ended = false;
+      platform.OnClock([&](FakePlatform& p) {
+        // Once the new header holds a line, a second passes and the ending comes.
+        if (!ended && p.FileBytes(temporary).size() >= 81) {
+          ended = true;
+          p.AdvanceClock(2000);
+          if (signal == 0) p.TypeKey(p.Now(), kEsc);
+          if (signal != 0) p.SendSignal(p.Now(), signal);
+        }
+      });
+      int died = 0;
+      try {
+        EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 2);
+      } catch (const FakeSignalDeath& death) {
+        died = death.signal;
       }
-    });
-    int died = 0;
-    try {
-      EXPECT_EQ(RunProgram(platform, "PELLMORE -Q"), 2);
-    } catch (const FakeSignalDeath& death) {
-      died = death.signal;
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(died, signal);
+      if (area == 3) {
+        EXPECT_EQ(platform.FileBytes("2.HDR").size(), 16u * 81u);
+      }
+      EXPECT_EQ(platform.FileBytes("1.HDR").size(), 16u * 81u);
+      EXPECT_EQ(platform.FileBytes(header), "old header");
+      EXPECT_FALSE(platform.FileExists(temporary));
+      if (area == 2) {
+        EXPECT_FALSE(platform.FileExists("3.HDR"));
+      }
+      EXPECT_EQ(platform.OpenFileCount(), 0u);
     }
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(died, signal);
-    EXPECT_EQ(platform.FileBytes("1.HDR").size(), 16u * 81u);
-    EXPECT_EQ(platform.FileBytes("2.HDR"), "old header");
-    EXPECT_FALSE(platform.FileExists("2.HD$"));
-    EXPECT_FALSE(platform.FileExists("3.HDR"));
-    EXPECT_EQ(platform.OpenFileCount(), 0u);
   }
 }
 

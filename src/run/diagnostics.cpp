@@ -210,6 +210,22 @@ std::string AreasNamedBy(std::string_view item) {
   return "it is read as areas " + from + " to " + std::to_string(static_cast<int>(last));
 }
 
+std::string NamesNoArea(const LineNote& note) {
+  std::string reason = "it names no area";
+  if (note.count > 1) reason += " (the list holds " + std::to_string(note.count) + " such items)";
+  return reason;
+}
+
+// Where an item too high for any area lies: above the host's count, or, for
+// a number no 16-bit area number reaches, beyond them all.
+std::string AboveWhat(const LineNote& note) {
+  if (BoundsOf(note.text).lo > INT16_MAX) {
+    return "beyond any area number (the highest is " + std::to_string(INT16_MAX) + ")";
+  }
+  return "above the " + std::to_string(note.areaCount) + " areas of " +
+         std::string(kHostInfoFileName);
+}
+
 Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
   const std::string line = "line " + std::to_string(note.line) + " of " + file;
   const std::string list = "the area list of " + line;
@@ -236,6 +252,13 @@ Diagnostic ConfigurationWarning(const LineNote& note, const std::string& file) {
     case LineOddity::kNotYesOrNo:
       return {line + " is neither Y nor N (\"" + note.text + "\")", "",
               "it is taken as N: " + NoMeans(note.line) + " (has the file gained or lost a line?)"};
+    case LineOddity::kReversedRange:
+      return {list + ": \"" + note.text + "\" runs backwards", "", NamesNoArea(note)};
+    case LineOddity::kAreaZero:
+      return {list + ": \"" + note.text + "\" is area 0, which has no header", "",
+              NamesNoArea(note)};
+    case LineOddity::kAboveAreaCount:
+      return {list + ": \"" + note.text + "\" lies " + AboveWhat(note), "", NamesNoArea(note)};
   }
   return {line, "", ""};
 }
@@ -261,13 +284,25 @@ void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName) {
                          "every date is left blank; known layouts: " + DateLayoutNames()});
 }
 
+namespace {
+
+std::string OutOfRangeReason(int areaCount) {
+  const std::string count = std::to_string(areaCount);
+  if (areaCount < 0) {
+    return std::string(kHostInfoFileName) + " gives the area count as " + count +
+           ", so no record belongs to an area; they are not counted";
+  }
+  return "their area numbers lie outside 0 to " + count + "; they are not counted";
+}
+
+}  // namespace
+
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes) {
   if (notes.outOfRangeRecords > 0) {
-    NoteDiagnostic(state, {"warning: " + std::to_string(notes.outOfRangeRecords) + " records of " +
-                               std::string(kDatabaseFileName) + " belong to no area",
-                           HostPathFor(state.platform, databaseName),
-                           "their area numbers lie outside 0 to " +
-                               std::to_string(state.host.areaCount) + "; they are not counted"});
+    NoteDiagnostic(
+        state, {"warning: " + std::to_string(notes.outOfRangeRecords) + " records of " +
+                    std::string(kDatabaseFileName) + " belong to no area",
+                HostPathFor(state.platform, databaseName), OutOfRangeReason(state.host.areaCount)});
   }
   if (notes.recordsPromised == 0) {  // a file that promises more has its own warning
     NoteDiagnostic(state, {"warning: " + std::string(kDatabaseFileName) + " holds no file record",

@@ -118,7 +118,7 @@ TEST(Diagnostics, EveryErrorExitSaysWhatWhereAndWhy) {
        "error\n"},
       {"header not written", "pellmore -q",
        [](FakePlatform& p, const Bbs&) { p.FailWriteBeyond("2.HD$", 0, kDiskFull); }, 1,
-       "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n"},
+       "korviden: error 61 on accessing 2.HDR: 2.HD$: disk full\n"},
       {"a sound run", "pellmore -q", nullptr, 0, ""},
   };
   for (const StderrCase& c : cases) ExpectStderrOfRun(c);
@@ -192,6 +192,7 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
       "korviden: warning: line 7 of PELLMORE.CFG begins with neither "
       "INCLUDE, EXCLUDE nor ALL (";
   const std::string kList22 = "korviden: warning: the area list of line 22 of PELLMORE.CFG: \"";
+  const std::string kList7 = "korviden: warning: the area list of line 7 of PELLMORE.CFG: \"";
   const std::string kNotYesOrNo = "\"): " + kConfig + "it is taken as N: ";
   struct Case {
     const char* label;
@@ -219,11 +220,30 @@ TEST(Diagnostics, WarningsForPlainMistakes) {
        "korviden: warning: the area list of line 7 of PELLMORE.CFG starts inside \"14\", at the "
        "line's 8th character: " +
            kConfig +
-           "the list is read from there; write the keyword in full at the start of the line\n"},
+           "the list is read from there; write the keyword in full at the start of the line\n" +
+           kList7 + "4\" lies above the 2 areas of MAKEWILD.DAT: " + kConfig +
+           "it names no area\n"},
       {"odd items, counted", 7, "EXCLUDE 12A,-,5-,1-3", nullptr,
        "korviden: warning: the area list of line 7 of PELLMORE.CFG: \"12A\" is neither an area "
        "number nor a range: " +
            kConfig + "it is read as area 12 (the list holds 3 such items)\n"},
+      {"a reversed range, area 0, areas that do not exist, each kind once", 7,
+       "INCLUDE 5-3,0,0-0,1-9,3,99999999999999999999999,2-1", nullptr,
+       kList7 + "5-3\" runs backwards: " + kConfig +
+           "it names no area (the list holds 2 such items)\n" + kList7 +
+           "0\" is area 0, which has no header: " + kConfig +
+           "it names no area (the list holds 2 such items)\n" + kList7 +
+           "3\" lies above the 2 areas of MAKEWILD.DAT: " + kConfig +
+           "it names no area (the list holds 2 such items)\n"},
+      {"a number beyond any area, and ranges that reach areas that exist", 7,
+       "EXCLUDE 0-1,2-99999,99999999999999999999999", nullptr,
+       kList7 + "99999999999999999999999\" lies beyond any area number (the highest is 32767): " +
+           kConfig + "it names no area\n"},
+      {"a negative area count", 7, "INCLUDE 1", [](Bbs& bbs) { bbs.areaCount = -4; },
+       kList7 + "1\" lies above the -4 areas of MAKEWILD.DAT: " + kConfig + "it names no area\n" +
+           "korviden: warning: 2 records of ALLFILES.DAT belong to no area: "
+           "C:\\BBS\\FILEDB\\ALLFILES.DAT: MAKEWILD.DAT gives the area count as -4, so no "
+           "record belongs to an area; they are not counted\n"},
       {"a list without a keyword is never looked at", 7, "SOME 12A", nullptr,
        kNoKeyword + "\"SOME\"): " + kConfig + "every area gets a header\n"},
       {"a lone dash", 22, "-", nullptr,

@@ -92,6 +92,13 @@ void FileNotLocatedExit(RunState& state, std::string_view fileName, std::string_
   throw ProgramExit{kExitFailure};
 }
 
+// Not one of the program's historic exits: it has no screen of its own,
+// and a cron job that meets it ends at once.
+void BusyDirectoryExit(RunState& state, const std::string& directory) {
+  NoteDiagnostic(state, {"another run is writing the headers in " + directory, "", ""});
+  throw ProgramExit{kExitFailure};
+}
+
 void FileAccessErrorExit(RunState& state, std::string_view fileName, std::string_view dosName,
                          DosError error) {
   DisarmAbortCheck(state);

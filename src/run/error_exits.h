@@ -39,6 +39,10 @@ std::string_view ErrorMessage(ErrorCode code);
 [[noreturn]] void FileAccessErrorExit(RunState& state, std::string_view fileName,
                                       std::string_view dosName, DosError error);
 
+/// Another run holds the lock of the headers' directory `directory`: one
+/// line on standard error, nothing on the screen, no pause; status 1.
+[[noreturn]] void BusyDirectoryExit(RunState& state, const std::string& directory);
+
 /// The access-error line: «<< Line 0 , error 53 on accessing ALLFILES.DAT >>».
 std::string AccessErrorLine(std::string_view fileName, DosError error);
 

@@ -48,6 +48,10 @@ void CheckAbortAndFrame(RunState& state) {
   AbortCheck(state);
 }
 
+void EndOnSignal(RunState& state) {
+  if (int signal = state.platform.PendingSignal()) SignalExit(state, signal);
+}
+
 void WriteTitleLine(RunState& state) {
   std::string line(kProgramTitle);
   line += ", ";
@@ -84,6 +88,9 @@ void ReadHost(RunState& state) {
     FileAccessErrorExit(state, kHostInfoFileName, name, status.error);
   }
   NoteDateLayoutWarning(state, name);
+  // Only now is it known which areas exist.
+  NoteConfigurationWarnings(state, state.settings.configFileName,
+                            SelectionListNotes(state.settings, state.host.areaCount));
 }
 
 void CheckMemory(RunState& state) {
@@ -113,6 +120,21 @@ void TakeNodeNumber(RunState& state) {
   const double rounded = std::nearbyint(number);  // halves go to the even neighbour
   if (rounded < INT16_MIN || rounded > INT16_MAX) return;
   state.host.nodeNumber = static_cast<int16_t>(rounded);
+}
+
+// The file whose lock keeps a second run out of the headers' directory: a
+// DOS 8.3 name of this program's own that no mask of header names matches.
+constexpr std::string_view kLockFileName = "KORVIDEN.LCK";
+
+// Taken before the scan, so that a second run ends before it has read the
+// file database or touched any file of the directory; held until the
+// process ends, which covers every file the run writes there.
+void LockHeaderDirectory(RunState& state) {
+  const DosError error = state.platform.LockExclusively(kLockFileName);
+  if (error == kSharingViolation) {
+    BusyDirectoryExit(state, state.platform.Locate(kLockFileName).directory);
+  }
+  if (error) FileAccessErrorExit(state, kLockFileName, kLockFileName, error);
 }
 
 // Shows the scan's progress in screen mode; the abort check runs per record.
@@ -191,9 +213,17 @@ void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNam
   // The first header may wait for a disk that has been idle.
   if (PaintsTheScreen(state) && !tally.headerWritten) ShowScreen(state);
   tally.headerWritten = true;
-  const DosError error = WriteAreaHeader(state.platform, input, headerName, state.settings,
-                                         [&state] { CheckAbortAndFrame(state); });
-  if (error) FileAccessErrorExit(state, headerName, headerName, error);
+  // A signal is looked for at every line, so that one that meets a header
+  // before its rename drops it.
+  std::string failedName;
+  const DosError error = WriteAreaHeader(
+      state.platform, input, headerName, state.settings,
+      [&state] {
+        EndOnSignal(state);
+        CheckAbortAndFrame(state);
+      },
+      &failedName);
+  if (error) FileAccessErrorExit(state, headerName, failedName, error);
 }
 
 // An old file that could not be deleted is named, unless it was not there.
@@ -275,6 +305,7 @@ void RunSequence(RunState& state, std::string_view rawTail, const OutputRequest&
   CheckAreaFilePresence(state);
   CheckOutputPaths(state);
   CheckAbortAndFrame(state);
+  LockHeaderDirectory(state);
   if (PaintsTheScreen(state)) {
     DrawMainScreen(state.console.screen(), state.console.palette(), "Files", state.host.nodeNumber);
     state.console.Refresh();  // before the file database is opened, which may take long
@@ -288,6 +319,8 @@ void RunSequence(RunState& state, std::string_view rawTail, const OutputRequest&
     CheckAbortAndFrame(state);
   }
   AreaPass(state);
+  // One that came with the last header ends the run by it all the same.
+  EndOnSignal(state);
   WriteOutputs(state, [&state] { CheckAbortAndFrame(state); });
   DisarmAbortCheck(state);
   state.areas = AreaTables{};

@@ -90,6 +90,38 @@ TEST(RunSequence, QuietRunWritesHeadersOfSelectedAreasWithFiles) {
   EXPECT_EQ(run.platform.PresentCount(), 0);
 }
 
+// Another run holds the directory: this one ends at once, in either mode,
+// before it reads the file database, with status 1, no pause and no
+// screen, and touches no file: the old headers and a leftover of a header
+// in the making stay. Before the lock the host files are read, after it
+// nothing.
+TEST(RunSequence, ASecondRunInTheDirectoryEndsAtOnceTouchingNothing) {
+  for (const char* tail : {"pellmore -q", "pellmore"}) {
+    SCOPED_TRACE(tail);
+    ProgramRun run;
+    const Bbs bbs = SampleBbs();
+    InstallBbs(run.platform, bbs);
+    run.platform.AddFile("1.HDR", "old");
+    run.platform.AddFile("3.HDR", "old, excluded");
+    run.platform.AddFile("2.HD$", "left over");
+    run.platform.HoldLockElsewhere("KORVIDEN.LCK");
+    run.Start(tail);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.platform.Stdout(), TitleLine());
+    EXPECT_EQ(run.platform.Stderr(), "korviden: another run is writing the headers in \n");
+    EXPECT_EQ(run.platform.Log(), std::vector<std::string>());
+    EXPECT_EQ(run.platform.FileBytes("1.HDR"), "old");
+    EXPECT_EQ(run.platform.FileBytes("3.HDR"), "old, excluded");
+    EXPECT_EQ(run.platform.FileBytes("2.HD$"), "left over");
+    EXPECT_EQ(run.platform.Now(), 1000u) << "no pause";
+    EXPECT_EQ(run.platform.PresentCount(), 0);
+    const std::vector<std::string>& trace = run.platform.Trace();
+    EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [&](const std::string& step) {
+      return step.find("ALLFILES.DAT") != std::string::npos;
+    })) << "the file database is not read";
+  }
+}
+
 // Old files of the header directory: what a run killed outright left of a
 // header in the making goes, whether or not its area gets a header now;
 // other names stay. An old file that cannot be deleted is named, unless it
@@ -115,8 +147,8 @@ TEST(RunSequence, OldFilesThatCannotBeDeletedAreNamed) {
   for (const std::string& name : run.platform.FileNames()) {
     if (name.find(':') == std::string::npos && name != "PELLMORE.CFG") here.push_back(name);
   }
-  const std::vector<std::string> expected = {"1.HDR", "1.HDX", "2.HDR", "3.HDR", "4.HDR",
-                                             "4.hd$", "5.HDR", "7.HD$", "X.HD$"};
+  const std::vector<std::string> expected = {"1.HDR", "1.HDX", "2.HDR", "3.HDR",        "4.HDR",
+                                             "4.hd$", "5.HDR", "7.HD$", "KORVIDEN.LCK", "X.HD$"};
   EXPECT_EQ(here, expected);
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
 }
@@ -337,7 +369,7 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeadersAndTheOldOne) {
   run.platform.FailWriteBeyond("2.HD$", 100, kDiskFull);
   run.Start("PELLMORE -Q");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HDR: disk full\n");
+  EXPECT_EQ(run.platform.Stderr(), "korviden: error 61 on accessing 2.HDR: 2.HD$: disk full\n");
   EXPECT_EQ(run.platform.FileBytes("1.HDR").size(), 16u * 81u);
   EXPECT_EQ(run.platform.FileBytes("2.HDR"), "old header");
   EXPECT_FALSE(run.platform.FileExists("2.HD$"));

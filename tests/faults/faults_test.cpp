@@ -200,13 +200,15 @@ std::string Fingerprint(std::string_view bytes) {
 }
 
 /// Every other regular file of the tree with its fingerprint, so that a file
-/// written or changed anywhere but in a header shows.
+/// written or changed anywhere but in a header shows. The lock file a run
+/// leaves beside the headers, empty, is no change.
 Files OtherFiles(const fs::path& root) {
   Files files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (entry.symlink_status().type() != fs::file_type::regular) continue;
     const fs::path relative = entry.path().lexically_relative(root);
     if (relative.parent_path().empty() && IsHeaderName(relative.string())) continue;
+    if (relative == "KORVIDEN.LCK" && entry.file_size() == 0) continue;
     files[relative.string()] = Fingerprint(ReadBytes(entry.path()));
   }
   return files;
@@ -452,22 +454,29 @@ TEST_F(FaultTest, SoundBbsCompletes) {
 
 // --- Header files that cannot be written ---------------------------------
 
-// The first header cannot be created: access refused (75) on 1.HDR, and
-// nothing at all is written.
+// A directory that takes no new file: the lock file cannot be made, access
+// refused (75) on it, before the scan; with the lock file there from an
+// earlier run, the first header cannot be created, access refused on 1.HDR.
+// Nothing at all is written.
 TEST_F(FaultTest, CurrentDirectoryThatTakesNoNewFile) {
-  const fs::path root = Install(BaseBbs());
-  const Files others = OtherFiles(root);
-  if (!RefuseNewFiles(root)) {
+  for (const bool lockFileThere : {false, true}) {
+    SCOPED_TRACE(lockFileThere ? "the lock file there" : "no lock file");
+    const fs::path root = Install(BaseBbs());
+    if (lockFileThere) WriteBytes(root / "KORVIDEN.LCK", "");
+    const Files others = OtherFiles(root);
+    if (!RefuseNewFiles(root)) {
+      AcceptNewFiles(root);
+      GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
+                   << " here";
+    }
+    FastPosixPlatform platform(root);
+    const Outcome outcome = RunIn(root, platform);
     AcceptNewFiles(root);
-    GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
-                 << " here";
+    EXPECT_EQ(outcome, lockFileThere ? AccessError("1.HDR", 75)
+                                     : AccessError("KORVIDEN.LCK", 75, /*afterQuietText=*/false));
+    EXPECT_EQ(HeaderFiles(root), Files{});
+    EXPECT_EQ(OtherFiles(root), others);
   }
-  FastPosixPlatform platform(root);
-  const Outcome outcome = RunIn(root, platform);
-  AcceptNewFiles(root);
-  EXPECT_EQ(outcome, AccessError("1.HDR", 75));
-  EXPECT_EQ(HeaderFiles(root), Files{});
-  EXPECT_EQ(OtherFiles(root), others);
 }
 
 // A file-size limit of 1000 bytes lets the short 1.HDR through and stops
@@ -521,12 +530,103 @@ TEST_F(FaultTest, LinkUnderHeaderNameIsReplaced) {
   EXPECT_EQ(OtherFiles(root), others);
 }
 
+// --- Headers found as they would be written ----------------------------------
+
+struct Stamp {
+  ino_t inode = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+Stamp StampOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return Stamp{status.st_ino, status.st_mtim, status.st_ctim};
+}
+
+// A second run finds every header as it would write it: each file stays as
+// it is (the same inode, its times untouched), and a leftover of a header
+// in the making beside one of them goes.
+TEST_F(FaultTest, HeadersFoundAsTheyWouldBeWrittenAreKept) {
+  const fs::path root = Install(BaseBbs());
+  {
+    FastPosixPlatform first(root);  // gone before the second run, with its lock
+    ASSERT_EQ(RunIn(root, first), Completed());
+  }
+  const Files headers = HeaderFiles(root);
+  ASSERT_EQ(headers.size(), 3u);
+  std::map<std::string, Stamp> stamps;
+  for (const auto& [name, bytes] : headers) stamps[name] = StampOf(root / name);
+  WriteBytes(root / "2.HD$", "left by a run killed outright");
+  usleep(20000);  // so that a file written again would show a later time
+  FastPosixPlatform second(root);
+  EXPECT_EQ(RunIn(root, second), Completed());
+  EXPECT_EQ(HeaderFiles(root), headers);
+  for (const auto& [name, stamp] : stamps) EXPECT_TRUE(StampOf(root / name) == stamp) << name;
+  EXPECT_FALSE(fs::exists(root / "2.HD$"));
+}
+
+// Any old file that is not the header as it would be written, byte for byte
+// under exactly its name, gets the whole write: a new file of that name,
+// regular, holding the header, with no other spelling of the name left. A
+// link goes even when what it points to holds the header's bytes, and that
+// file stays as it is.
+TEST_F(FaultTest, OldHeaderNotTheSameIsWrittenWhole) {
+  const Bbs bbs = BaseBbs();
+  const Files reference = ReferenceHeaders(bbs);
+  const std::string header = reference.at("2.HDR");
+  std::string changed = header;
+  changed[500] ^= 1;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    const char* planted = "2.HDR";  // the old file the new header must not be
+  } const cases[] = {
+      {"one byte changed", [&](const fs::path& r) { WriteBytes(r / "2.HDR", changed); }},
+      {"shorter", [&](const fs::path& r) { WriteBytes(r / "2.HDR", header.substr(0, 1295)); }},
+      {"longer", [&](const fs::path& r) { WriteBytes(r / "2.HDR", header + "\r\n"); }},
+      {"empty", [&](const fs::path& r) { WriteBytes(r / "2.HDR", ""); }},
+      {"another spelling beside it",
+       [&](const fs::path& r) {
+         WriteBytes(r / "2.HDR", header);
+         WriteBytes(r / "2.hdr", header);
+       }},
+      {"only another spelling", [&](const fs::path& r) { WriteBytes(r / "2.Hdr", header); },
+       "2.Hdr"},
+      {"a link to the same bytes",
+       [&](const fs::path& r) {
+         WriteBytes(r / "copy.txt", header);
+         fs::create_symlink("copy.txt", r / "2.HDR");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = Install(bbs);
+    c.plant(root);
+    Files others = OtherFiles(root);
+    others.erase("2.hdr");
+    others.erase("2.Hdr");
+    const Stamp before = StampOf(root / c.planted);
+    FastPosixPlatform platform(root);
+    EXPECT_EQ(RunIn(root, platform), Completed());
+    EXPECT_EQ(HeaderFiles(root), reference);
+    EXPECT_FALSE(fs::is_symlink(root / "2.HDR"));
+    EXPECT_NE(StampOf(root / "2.HDR").inode, before.inode);
+    EXPECT_FALSE(fs::exists(root / "2.hdr") || fs::exists(root / "2.Hdr"));
+    EXPECT_EQ(OtherFiles(root), others);
+  }
+}
+
 // The same link in a directory where it cannot be deleted: writing the
 // header through it would overwrite MAKEWILD.DAT. The host file must stay
 // as it is, and the header fails with an access error.
 TEST_F(FaultTest, LinkUnderHeaderNameThatCannotBeDeleted) {
   const fs::path root = Install(BaseBbs());
   fs::create_symlink(kMakeWild, root / "1.HDR");
+  WriteBytes(root / "KORVIDEN.LCK", "");  // from an earlier run
   const Files others = OtherFiles(root);
   if (!RefuseNewFiles(root)) {
     AcceptNewFiles(root);

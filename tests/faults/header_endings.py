@@ -5,22 +5,27 @@
 
 Runs of the built program on the demo BBS, in a directory where every area
 from 1 to 8 has an old header. Each run is held at a point of its area
-pass by strace, which makes one system call of area 2's header wait 3 s:
+pass by strace, which makes one system call of one area's header wait 3 s
+(area 2's, or area 8's, the last header the run writes):
 
-- "made": the open that creates 2.HD$, the header in the making, returns
-  late: the file is there, empty, and open;
-- "closed": the rename that puts 2.HD$ in place as 2.HDR starts late: the
+- "made": the open that creates n.HD$, the header in the making, returns
+  late: the old n.HDR has just been read and found different from the new
+  one, and n.HD$ is there, empty, and open;
+- "closed": the rename that puts n.HD$ in place as n.HDR starts late: the
   file is whole and closed.
 
-The test sees the point reached on disk (2.HD$ there, or there with all of
+The test sees the point reached on disk (n.HD$ there, or there with all of
 its bytes), then ends the run: SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV (a
 crash), ESC typed into the run's pseudo-terminal (screen mode), or SIGKILL
-followed by a clean run. After each ending every header is the old file or
-the whole new one (the one a clean run writes), area 2's as the point
-says, a header whose area gets none now may be gone, and nothing else is
-there: no header in the making, except after SIGKILL, whose leftover the
-clean run then removes (with one of area 4, which gets no header), leaving
-a file of another program's naming alone.
+followed by a clean run; at the last header, each signal whose default
+action ends the process. After each ending the run died by the signal,
+every header is the old file or the whole new one (the one a clean run
+writes), the held area's as the point says (the old one when the signal
+met the header before its rename, the new one after), a header whose area
+gets none now may be gone, and nothing else is there but the lock file: no
+header in the making, except after SIGKILL, whose leftover the clean run
+then removes (with one of area 4, which gets no header), leaving a file of
+another program's naming alone.
 
 Skipped (status 77) without strace, or where strace may not trace.
 Prints one line per failure and "N passed, N failed" last.
@@ -39,7 +44,13 @@ import runs  # tests/runs.py, what the Python tests share
 
 HOLD_US = 3000000
 AREAS = range(1, 9)
-TEMPORARY = "2.HD$"
+LAST_AREA = 8  # the last header the demo BBS gets
+LOCK = "KORVIDEN.LCK"
+# Each signal whose default action ends the process and that the run takes
+# in the ordered way.
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGALRM,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGRTMIN)
 # LeakSanitizer cannot work under ptrace; the sanitizers' own handlers
 # would answer a crash first.
 SANITIZER_OPTIONS = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
@@ -53,13 +64,18 @@ def environment(bbs, screen):
     return runs.environment(bbs, screen=screen, sanitizer_options=SANITIZER_OPTIONS)
 
 
-def strace_command(point, korviden, screen):
+def temporary(area):
+    return "%d.HD$" % area
+
+
+def strace_command(point, area, korviden, screen):
     if point == "made":
         hold = ["-e", "trace=openat", "-e", "inject=openat:delay_exit=%d" % HOLD_US]
     else:
         hold = ["-e", "trace=rename,renameat,renameat2",
                 "-e", "inject=rename,renameat,renameat2:delay_enter=%d" % HOLD_US]
-    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", "./" + TEMPORARY, "-P", TEMPORARY] + \
+    return ["strace", "-f", "-qq", "-o", "/dev/null", "-P", "./" + temporary(area),
+            "-P", temporary(area)] + \
         hold + [korviden, "PELLMORE"] + ([] if screen else ["-q"])
 
 
@@ -183,12 +199,13 @@ class Suite(runs.Tally):
                 found[name] = f.read()
         return found
 
-    def check_headers(self, label, cwd, area2, temporary_left=False):
-        """Each header old or whole; area 2's as `area2` says ("old" or
-        "new"); nothing else but the configuration file."""
+    def check_headers(self, label, cwd, held, temporary_left=False, area=2):
+        """Each header old or whole; `area`'s as `held` says ("old" or
+        "new"); nothing else but the configuration file and the lock file."""
         found = self.contents(cwd)
         found.pop("PELLMORE.CFG", None)
-        left = found.pop(TEMPORARY, None)
+        found.pop(LOCK, None)
+        left = found.pop(temporary(area), None)
         self.check(label + ": the header in the making " + ("left" if temporary_left else "removed"),
                    (left is not None) == temporary_left)
         for n in AREAS:
@@ -200,27 +217,28 @@ class Suite(runs.Tally):
             else:
                 self.check(label + ": %s old or whole" % name, bytes_ in (old_header(n), new),
                            "%d bytes" % len(bytes_))
-        held = self.contents(cwd).get("2.HDR")
-        self.check(label + ": 2.HDR is the %s one" % area2,
-                   held == (old_header(2) if area2 == "old" else self.reference[2]))
+        name = "%d.HDR" % area
+        self.check(label + ": %s is the %s one" % (name, held),
+                   self.contents(cwd).get(name) ==
+                   (old_header(area) if held == "old" else self.reference[area]))
         self.check(label + ": nothing else there", not found, " ".join(sorted(found)))
 
-    def held_run(self, label, point, ending):
-        """A run held at `point`, ended by `ending` (a signal number, or
-        "ESC"). Returns the directory and strace's status."""
-        cwd = self.directory(label.replace(" ", "-"))
+    def held_run(self, label, point, ending, area=2):
+        """A run held at `point` of `area`'s header, ended by `ending` (a
+        signal number, or "ESC"). Returns the directory and strace's status."""
+        cwd = self.directory(label.replace(" ", "-").replace("'", ""))
         self.plant(cwd)
         screen = ending == "ESC"
-        run = Run(strace_command(point, self.korviden, screen), cwd,
+        run = Run(strace_command(point, area, self.korviden, screen), cwd,
                   environment(self.bbs, screen), screen)
-        temporary = os.path.join(cwd, TEMPORARY)
+        path = os.path.join(cwd, temporary(area))
         if point == "made":
-            reached = wait_until(lambda: os.path.exists(temporary), run)
+            reached = wait_until(lambda: os.path.exists(path), run)
         else:
             # Whole on disk is not yet held at the rename: the program may
             # still be on its way there, where an ending removes the file.
-            reached = wait_until(lambda: os.path.exists(temporary) and
-                                 os.path.getsize(temporary) == len(self.reference[2]) and
+            reached = wait_until(lambda: os.path.exists(path) and
+                                 os.path.getsize(path) == len(self.reference[area]) and
                                  run.program_pid() is not None and
                                  in_rename(run.program_pid()), run)
         self.check(label + ": the run held at its point", reached)
@@ -234,12 +252,12 @@ class Suite(runs.Tally):
         status = run.wait()
         return cwd, status
 
-    def signal_case(self, point, sig):
+    def signal_case(self, point, sig, area=2):
         name = signal.Signals(sig).name
-        label = "%s while %s" % (name, point)
-        cwd, status = self.held_run(label, point, sig)
+        label = "%s while %s" % (name, point) + (" (the last header)" if area == LAST_AREA else "")
+        cwd, status = self.held_run(label, point, sig, area)
         self.check(label + ": died by it", status == -sig, "status %s" % status)
-        self.check_headers(label, cwd, "old" if point == "made" else "new")
+        self.check_headers(label, cwd, "old" if point == "made" else "new", area=area)
 
     def escape_case(self):
         label = "ESC while made"
@@ -263,6 +281,8 @@ class Suite(runs.Tally):
         found = self.contents(cwd)
         expected = {"%d.HDR" % n: bytes_ for n, bytes_ in self.reference.items()}
         expected["PELLMORE.CFG"] = found.get("PELLMORE.CFG")
+        if LOCK in found:
+            expected[LOCK] = found[LOCK]
         expected["X.HD$"] = b"left over\r\n"  # another program's naming
         self.check("the clean run after SIGKILL: the new headers, its leftovers gone",
                    found == expected, " ".join(sorted(set(found) ^ set(expected))))
@@ -286,6 +306,8 @@ def main():
         endings += [lambda: suite.signal_case("closed", signal.SIGTERM),
                     lambda: suite.signal_case("closed", signal.SIGSEGV),
                     suite.escape_case, suite.kill_case]
+        endings += [lambda p=p, s=s: suite.signal_case(p, s, LAST_AREA)
+                    for p in ("made", "closed") for s in ENDING_SIGNALS]
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(endings)) as pool:
             for future in [pool.submit(ending) for ending in endings]:
                 future.result()

@@ -34,9 +34,11 @@ quiet_text="Processing, please wait... "
 
 # --- helpers ----------------------------------------------------------------
 
-# Checksums of every file of a BBS tree but the header files in its top.
+# Checksums of every file of a BBS tree but the header files and the lock
+# file in its top.
 host_sums() {
-  (cd "$1" && find . -type f ! -regex '\./[0-9]+\.HDR' -exec md5sum {} + | sort -k2)
+  (cd "$1" && find . -type f ! -regex '\./[0-9]+\.HDR' ! -path ./KORVIDEN.LCK -exec md5sum {} + |
+    sort -k2)
 }
 
 # Builds the demo BBS in $1.
@@ -84,14 +86,16 @@ in_namespace() {  # in_namespace SCRIPT: false when there is no namespace to be 
 
 reference=$work/reference
 demo_bbs "$reference"
-(cd "$reference" && KORVIDEN_DRIVE_C="$reference" "$korviden" PELLMORE -q </dev/null >/dev/null 2>&1)
+(cd "$reference" && KORVIDEN_DRIVE_C="$reference" "$korviden" PELLMORE -q </dev/null >"$reference.out" 2>&1)
 [ $? = 0 ] || fail setup "the demo BBS does not run"
 
 # --- the cases, each run in the background; each ends with its failures ----
 # (a case runs in a subshell of its own, so its fail counts from 0 there)
 
 # The whole BBS directory, which is also the current directory, mounted
-# read-only. Area 4 is excluded: its old header cannot be deleted and stays.
+# read-only: the lock file cannot be made, and the run ends before the scan,
+# with the title line alone on standard output. The old header of area 4,
+# which gets none, stays.
 case_read_only_directory() {
   local name="read-only directory" bbs=$work/ro how=""
   demo_bbs "$bbs"
@@ -120,8 +124,9 @@ case_read_only_directory() {
   fi
   echo "$name: by $how"
   expect_status "$name" "$(cat "$work/ro.status")" 1
-  expect_quiet_out "$name" "$work/ro.out"
-  expect_access_error "$name" "$work/ro.err" 1.HDR 75
+  [ "$(tr -d '\r' <"$work/ro.out")" = "$(head -n 1 "$reference.out" | tr -d '\r')" ] ||
+    fail "$name" "standard output: $(od -c "$work/ro.out" | head -5)"
+  expect_access_error "$name" "$work/ro.err" KORVIDEN.LCK 75
   [ "$(header_list "$bbs")" = "4.HDR 5" ] || fail "$name" "headers: $(header_list "$bbs")"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
   return $failed
@@ -156,7 +161,8 @@ case_full_file_system() {
     cmp -s "$work/full.result/$n.HDR" "$reference/$n.HDR" || fail "$name" "$n.HDR is not whole"
   done
   [ "$(cat "$work/full.result/3.HDR")" = $'old\r' ] || fail "$name" "the old 3.HDR changed"
-  [ "$(ls -A "$work/full.result" | wc -l)" = 3 ] || fail "$name" "other files: $(ls -A "$work/full.result")"
+  [ "$(ls -A "$work/full.result" | tr '\n' ' ')" = "1.HDR 2.HDR 3.HDR KORVIDEN.LCK " ] ||
+    fail "$name" "other files: $(ls -A "$work/full.result")"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
   return $failed
 }
@@ -181,7 +187,8 @@ case_file_size_limit() {
   [ "$list" = $'1.HDR 7\n2.HDR 5' ] || fail "$name" "headers: $list"
   [ "$(cat "$bbs/1.HDR")" = $'old 1\r' ] || fail "$name" "the old 1.HDR changed"
   local stray
-  stray=$(cd "$bbs" && find . -maxdepth 1 -type f ! -name PELLMORE.CFG ! -name '[12].HDR')
+  stray=$(cd "$bbs" && find . -maxdepth 1 -type f ! -name PELLMORE.CFG ! -name '[12].HDR' \
+    ! -name KORVIDEN.LCK)
   [ -z "$stray" ] || fail "$name" "files left: $stray"
   [ "$(host_sums "$bbs")" = "$sums" ] || fail "$name" "a host file changed"
   return $failed
@@ -243,7 +250,8 @@ case_database_changing_during_scan() {
     fi
     # Nothing but whole headers of areas 1 to 40 beside the BBS's files.
     local stray
-    stray=$(cd "$bbs" && find . -path ./BBS -prune -o -type f ! -name PELLMORE.CFG -print |
+    stray=$(cd "$bbs" && find . -path ./BBS -prune -o -type f ! -name PELLMORE.CFG \
+      ! -name KORVIDEN.LCK -print |
       grep -Ev '^\./([1-9]|[1-3][0-9]|40)\.HDR$')
     [ -z "$stray" ] || fail "$name (run $run)" "files written: $stray"
     local header

@@ -204,6 +204,21 @@ with_line 22 "$(seq -s, 1 103)" many
 in_bbs many -q
 with_line 16 'C:\PELLMORE\NOLIST.TXT' shifted
 in_bbs shifted -q
+# Line 7's items that name no area, among the demo's 8: a reversed range,
+# area 0, an area above the count; a number beyond any area.
+with_line 7 "INCLUDE 5-3,0,9" noarea
+in_bbs noarea -q
+with_line 7 "INCLUDE 99999999999999999999999" beyond
+in_bbs beyond -q
+# A second run while another holds the directory's lock (flock(1) holds it
+# the same way).
+if command -v flock >/dev/null; then
+  flock "$bbs/KORVIDEN.LCK" sh -c "cd '$bbs' && KORVIDEN_DRIVE_C='$bbs' '$korviden' pellmore -q \
+    </dev/null >/dev/null 2>>'$work/stderr'"
+else
+  echo "note: flock(1) is missing (Debian package util-linux); the second run's line is not met"
+  flock_missing=yes
+fi
 # FILEAREA.DAT of one record, ALLFILES.DAT of none.
 cp "$bbs/BBS/FILEAREA.DAT" "$bbs/BBS/FILEDB/ALLFILES.DAT" "$work/"
 truncate -s 119 "$bbs/BBS/FILEAREA.DAT"
@@ -219,6 +234,11 @@ sed -e 's/^date-format .*/date-format DD.MM.YY/' -e 's/^node 1$/node 1\nrecords 
 echo 'file area=99 name=STRAY.ZIP size=1' >>"$work/warned.bbs"
 rm -rf "$bbs" && "$sample_bbs" "$work/warned.bbs" "$bbs" >/dev/null
 in_bbs pellmore -q
+# A negative area count: no record belongs to an area.
+sed 's/^node 1$/node 1\narea-count -3/' "$root/samples/pellmore.bbs" >"$work/negative.bbs"
+rm -rf "$bbs" && "$sample_bbs" "$work/negative.bbs" "$bbs" >/dev/null
+in_bbs pellmore -q
+rm -rf "$bbs" && "$sample_bbs" "$work/warned.bbs" "$bbs" >/dev/null
 # Standard output that cannot be written; old files that cannot be deleted
 # (a directory under the name of area 4's header and of area 7's header in
 # the making: the demo writes neither).
@@ -236,6 +256,7 @@ rmdir "$bbs/4.HDR" "$bbs/7.HD\$"
 # Insufficient memory: more areas than a small address-space limit allows,
 # where such a limit lets the program start (not under AddressSanitizer).
 unmet_ok="cannot read configuration file"  # a read failing after the open: no healthy disk does it
+[ -n "${flock_missing:-}" ] && unmet_ok="$unmet_ok|another run is writing the headers"
 # Memory running out during a run, and a failure inside the program: the
 # crash tests meet the first under address-space limits; nothing meets the
 # second on purpose.

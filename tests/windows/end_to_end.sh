@@ -40,10 +40,18 @@ run_both() {
 run_each() {
   local name=$1 bbs=$2
   shift 2
-  local linux=$work/$name/linux windows=$work/$name/windows
   mkdir -p "$work/$name"
-  cp -r "$bbs" "$linux"
-  cp -r "$bbs" "$windows"
+  cp -r "$bbs" "$work/$name/linux"
+  cp -r "$bbs" "$work/$name/windows"
+  run_copies "$name" "$@"
+}
+
+# run_copies NAME ARGUMENTS...: the runs of run_each in the copies already
+# there, $work/NAME/linux and $work/NAME/windows.
+run_copies() {
+  local name=$1
+  shift
+  local linux=$work/$name/linux windows=$work/$name/windows
   # Side by side: an error exit pauses for ten seconds.
   (
     cd "$linux" && KORVIDEN_DRIVE_C="$linux" "$korviden" "$@" </dev/null \
@@ -114,6 +122,24 @@ expect "leftovers: exit status 0" 0 "$(cat "$work/leftovers/windows.status")"
 left=$(cd "$work/leftovers/windows" && ls -- *.HD\$ *.hd\$ 2>/dev/null | tr '\n' ' ')
 expect "leftovers: only another naming's file stays" "X.HD\$ " "$left"
 
+# A second run finds the headers as it would write them and keeps each file
+# as it is, but for one kept under another spelling, which is written anew.
+kept=$work/kept
+cp -r "$work/demo/windows" "$kept"
+mv "$kept/1.HDR" "$kept/1.hdr"
+inodes=$(stat -c %i "$kept/1.hdr" "$kept/2.HDR" | tr '\n' ' ')
+(cd "$kept" && KORVIDEN_DRIVE_C="$(windows_path "$kept")" "$wine" "$korviden_exe" pellmore -q \
+  </dev/null >/dev/null 2>&1)
+expect "kept: exit status 0" 0 "$?"
+read -r old_1 old_2 <<<"$inodes"
+expect "kept: 2.HDR is the same file" "$old_2" "$(stat -c %i "$kept/2.HDR")"
+new_1=$(stat -c %i "$kept"/1.[Hh][Dd][Rr])
+if [ "$new_1" != "$old_1" ] && cmp -s "$kept"/1.[Hh][Dd][Rr] "$work/demo/linux/1.HDR"; then
+  pass
+else
+  fail "kept: the header under another spelling is written anew"
+fi
+
 # The outputs beside the headers, named from the raw command line: the same
 # files as the Linux build's, a name beyond code page 437 included, and the
 # same refusals.
@@ -127,6 +153,38 @@ run_both unknown_option "$demo" --jsn=areas.json pellmore -q
 run_both header_as_output "$demo" --json=2.hdr pellmore -q
 run_both output_nowhere "$demo" --html=missing/areas.html pellmore -q
 expect "output_nowhere: exit status 1" 1 "$(cat "$work/output_nowhere/windows.status")"
+
+# A header in the making is always the run's own: a leftover 2.HD$ (a
+# read-only file, a hard link to a file outside) goes, and what it linked
+# to stays as it was; a folder 2.HD$ is an access error that names it. Each
+# as the Linux build has it. A FIFO and a symbolic link are no files of
+# Windows: wine cannot delete the one, and shows the other as the file it
+# points to, which it then deletes in its place (Windows' own links are
+# reparse points, which DeleteFileW removes as links).
+plant() {  # plant KIND DIR: the leftover in DIR, what it links to beside DIR
+  printf 'not the run'"'"'s\r\n' >"$2.kept"
+  case $1 in
+    read-only) printf 'left over\r\n' >"$2/2.HD\$" && chmod 444 "$2/2.HD\$" ;;
+    hard-link) ln "$2.kept" "$2/2.HD\$" ;;
+    folder) mkdir "$2/2.HD\$" ;;
+  esac
+}
+for kind in read-only hard-link folder; do
+  name=leftover-$kind
+  mkdir -p "$work/$name"
+  for side in linux windows; do
+    cp -r "$demo" "$work/$name/$side"
+    plant $kind "$work/$name/$side"
+  done
+  run_copies "$name" pellmore -q
+  compare_runs "$name"
+  expect "$name: exit status" "$([ $kind = folder ] && echo 1 || echo 0)" \
+    "$(cat "$work/$name/windows.status")"
+  expect "$name: what it linked to stays" "not the run's"$'\r' "$(cat "$work/$name/windows.kept")"
+  expect "$name: the error names 2.HD\$" \
+    "$([ $kind = folder ] && echo "korviden: error 75 on accessing 2.HDR: <run>/2.HD\$: <reason>")" \
+    "$(cat "$work/$name/windows.diagnostics")"
+done
 
 # ---- other command lines and faults
 
@@ -183,4 +241,62 @@ generated gen-european "date-format DD/MM/YYYY" "config fill *" "config selectio
 generated gen-replaced "date-format YY/DD/MM" "config selection EXCLUDE 2-9" \
   "config replace-descriptions yes" "config replacement-text \"Shown in the gallery.\"" \
   "config replacement-list 1,3,10-20" "generate files=3000 areas=40 seed=5"
+# ---- two runs at once in one folder
+
+# A run holding the folder's lock keeps a second one out: it ends at once,
+# status 1, with the one line and nothing changed. The lock is held here by
+# a Linux process with a lock of the kind wine takes for LockFileEx (an
+# fcntl lock on the lock file's first byte). Then two Windows runs started
+# together, a few times over: each completes or ends as the second, and the
+# headers are the Linux build's, whole.
+busy=$work/gen-plain/windows
+before=$(cd "$busy" && ls -l --time-style=+%s.%N | md5sum)
+python3 - "$busy/KORVIDEN.LCK" "$busy.held" <<'PYTHON' &
+import fcntl, os, sys, time
+with open(sys.argv[1], "a") as lock:
+    fcntl.lockf(lock, fcntl.LOCK_EX, 1, 0)
+    open(sys.argv[2], "w").close()
+    while os.path.exists(sys.argv[2]):
+        time.sleep(0.05)
+PYTHON
+holder=$!
+while [ ! -e "$busy.held" ] && kill -0 $holder 2>/dev/null; do sleep 0.05; done
+out=$(cd "$busy" && KORVIDEN_DRIVE_C="$(windows_path "$busy")" "$wine" "$korviden_exe" pellmore -q \
+  </dev/null 2>"$work/busy.err")
+expect "a second run: exit status 1" 1 "$?"
+expect "a second run: the line" \
+  "korviden: another run is writing the headers in $(windows_path "$busy")" \
+  "$(tr -d '\r' <"$work/busy.err")"
+expect "a second run: only the title line" "$(head -n 1 "$work/demo/windows.out" | tr -d '\r')" \
+  "$(tr -d '\r' <<<"$out")"
+expect "a second run: nothing changed" "$before" "$(cd "$busy" && ls -l --time-style=+%s.%N | md5sum)"
+rm -f "$busy.held"
+wait $holder
+
+for round in 1 2 3; do
+  for side in a b; do
+    (
+      cd "$busy" && KORVIDEN_DRIVE_C="$(windows_path "$busy")" "$wine" "$korviden_exe" pellmore -q \
+        </dev/null >/dev/null 2>"$work/pair.$round.$side.err"
+      echo $? >"$work/pair.$round.$side.status"
+    ) &
+  done
+  wait
+  for side in a b; do
+    status=$(cat "$work/pair.$round.$side.status")
+    if [ "$status" = 0 ] && [ ! -s "$work/pair.$round.$side.err" ] ||
+      { [ "$status" = 1 ] && grep -q '^korviden: another run is writing the headers in ' \
+        "$work/pair.$round.$side.err"; }; then
+      pass
+    else
+      fail "two runs at once (round $round): completes or finds the other" \
+        "status $status: $(cat "$work/pair.$round.$side.err")"
+    fi
+  done
+  if diff -r -x KORVIDEN.LCK "$work/gen-plain/linux" "$busy" >/dev/null; then
+    pass
+  else
+    fail "two runs at once (round $round): the headers whole" "$(diff -rq "$work/gen-plain/linux" "$busy" | head -3)"
+  fi
+done
 finish

@@ -1,6 +1,7 @@
 // The names and files of the POSIX binding (posix_host.h).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,19 @@ DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+// Read once and closed, so no look at what it is: a directory fails that
+// read, and a FIFO or a terminal, opened without blocking, gives no bytes.
+DosError PosixHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int fd = open(path.c_str(), kFlags);
+  if (fd < 0) {
+    if (errno == ENOENT) return Absent();
+    return errno == ELOOP ? kAccessDenied : PosixError(errno, FileAction::kOpeningToRead);
+  }
+  *file = fd;
+  return kNoError;
+}
+
 DosError PosixHost::Remove(const std::string& path) {
   if (unlink(path.c_str()) == 0) return kNoError;
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);
@@ -190,6 +204,51 @@ DosError PosixHost::CreateNew(const std::string& path, SystemFile* file) {
   if (!made && !TakeOverForWriting(fd)) {
     close(fd);
     return kAccessDenied;
+  }
+  *file = fd;
+  return kNoError;
+}
+
+// unlink takes any kind of entry but a directory, whatever its mode or
+// owner (where the directory lets us): nothing that was there is opened.
+DosError PosixHost::CreateExclusive(const std::string& path, SystemFile* file) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    struct stat status;
+    const bool directory = lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return directory ? DosError(kAccessDenied.number(), EISDIR)
+                     : PosixError(error, FileAction::kWriting);
+  }
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  const int fd = open(path.c_str(), kFlags, 0666);
+  if (fd < 0) {
+    return errno == ENOENT ? kPathNotFound : PosixError(errno, FileAction::kWriting);
+  }
+  *file = fd;
+  return kNoError;
+}
+
+// Opened for writing where it may be (a lock over NFS needs it), else for
+// reading: another user's lock file, or one in a directory we may not
+// write, still takes a lock. Only a plain file is locked, and the open
+// never waits, whatever stands under the name.
+DosError PosixHost::LockFile(const std::string& path, SystemFile* file) {
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = open(path.c_str(), kFlags | O_RDWR | O_CREAT, 0666);
+  const int writeError = errno;
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path.c_str(), kFlags | O_RDONLY);
+  if (fd < 0) return PosixError(writeError, FileAction::kWriting);
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return DosError(kAccessDenied.number(), S_ISDIR(status.st_mode) ? EISDIR : 0);
+  }
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? DosError(kSharingViolation.number(), error)
+                                : PosixError(error, FileAction::kWriting);
   }
   *file = fd;
   return kNoError;

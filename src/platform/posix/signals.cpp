@@ -16,8 +16,32 @@ namespace korviden {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process is taken in the
+// ordered way, the header in the making removed, except SIGPIPE and
+// SIGXFSZ, which the platform ignores so that they come back as write
+// errors, and the fatal ones below, which cannot wait for the next check.
+constexpr int kEndingSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The ending signals and the real-time ones, which end the process too.
+template <typename Use>
+void ForEachEndingSignal(Use use) {
+  for (int signal : kEndingSignals) use(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+#endif
+}
 
 // Static, so that it is there without an allocation; far above what the
 // fatal handler needs, with room for large processor register sets.
@@ -152,7 +176,7 @@ void UseAlternateStack() {
 // Every handler installed here blocks all their signals while it runs.
 void BlockHandledSignals(sigset_t* set) {
   sigemptyset(set);
-  for (int signal : kEndingSignals) sigaddset(set, signal);
+  ForEachEndingSignal([set](int signal) { sigaddset(set, signal); });
   for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(set, signal);
 }
 
@@ -169,7 +193,7 @@ void Install(int signal, void (*handler)(int), bool keepIgnored) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  for (int signal : kEndingSignals) Install(signal, NoteEndingSignal, true);
+  ForEachEndingSignal([](int signal) { Install(signal, NoteEndingSignal, true); });
   Install(SIGTSTP, SuspendProcess, true);
   Install(SIGCONT, NoteContinue, false);
   Install(SIGWINCH, NoteResize, false);

@@ -4,18 +4,22 @@
 // memory and control-event handlers live in win32/win32_signals.h for the
 // same reason.
 //
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT only note their number, for the run to
-// act on at its next step (PendingSignal). SIGWINCH and SIGCONT only raise a
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other signal whose default
+// action ends the process (SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+// SIGPROF, the real-time ones, ...) only note their number, for the run to
+// act on at its next step (PendingSignal); SIGPIPE and SIGXFSZ stay ignored
+// (posix_platform.h). SIGWINCH and SIGCONT only raise a
 // flag for the terminal. SIGTSTP (Ctrl-Z) may come while the run is busy, so
 // its handler gives the terminal back itself, with what the terminal shared
 // beforehand (ShareSuspendRestore): it writes the restore bytes, puts the
 // terminal modes back, and stops the process; once continued it raises the
 // continue flag, upon which the terminal takes its modes again and repaints.
-// The fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT give the
-// terminal back the same way, remove the temporary file in the making
-// (ShareTemporaryFile), and then take their default action, so the
-// process still dies by them, with a core dump where the system makes one;
-// they run on an alternate stack, so that a stack overflow is covered too.
+// The fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS and
+// SIGTRAP give the terminal back the same way, remove the temporary file in
+// the making (ShareTemporaryFile), and then take their default action, so
+// the process still dies by them, with a core dump where the system makes
+// one; they run on an alternate stack, so that a stack overflow is covered
+// too.
 // Everything a handler does is async-signal-safe.
 #pragma once
 

@@ -66,7 +66,13 @@ class Win32Host : public HostCalls {
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
   DosError OpenToRead(const std::string& path, SystemFile* file) override;
+  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
+  /// A read-only file under the name loses that attribute to be deleted.
+  DosError CreateExclusive(const std::string& path, SystemFile* file) override;
+  /// LockFileEx on the file's first byte, which the system drops when the
+  /// handle closes or the process ends, however.
+  DosError LockFile(const std::string& path, SystemFile* file) override;
   DosError Remove(const std::string& path) override;
   /// MoveFileEx replacing the file of the name (a case variant of it is
   /// the same file, whose spelling the system may keep: wine does).

@@ -67,6 +67,21 @@ DosError RefuseAllButDiskFiles(HANDLE handle) {
   return kNoError;
 }
 
+// True when the file system keeps the file under exactly the last component
+// of `path` (its own lookup finds a name in any case); a path it cannot
+// tell in MAX_PATH characters counts as another spelling.
+bool KeptUnderName(HANDLE handle, std::wstring_view path) {
+  wchar_t kept[MAX_PATH + 1];
+  const DWORD length = GetFinalPathNameByHandleW(handle, kept, MAX_PATH + 1, FILE_NAME_NORMALIZED);
+  if (length == 0 || length > MAX_PATH) return false;
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring_view name = path.substr(slash == std::wstring_view::npos ? 0 : slash + 1);
+  const std::wstring_view keptPath(kept, length);
+  return keptPath.size() > name.size() && keptPath.ends_with(name) &&
+         (keptPath[keptPath.size() - name.size() - 1] == L'\\' ||
+          keptPath[keptPath.size() - name.size() - 1] == L'/');
+}
+
 // The identity of what `path` names, and whether it is a directory; the
 // system's error when nothing can be opened there.
 DWORD IdentityAt(const std::wstring& path, FileIdentity* identity, bool* directory) {
@@ -224,6 +239,27 @@ DosError Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
+// A link (a reparse point) is opened itself, and refused.
+DosError Win32Host::OpenOwnToRead(const std::string& path, SystemFile* file) {
+  const std::wstring wide = SystemPath(path);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
+    return Win32Error(error, FileAction::kOpeningToRead);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & kNotPlain) || !KeptUnderName(handle, wide)) {
+    CloseHandle(handle);
+    return kAccessDenied;
+  }
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
+}
+
 // A directory of the name is no file: DeleteFileW refuses it, and it stays.
 DosError Win32Host::Remove(const std::string& path) {
   if (DeleteFileW(SystemPath(path).c_str())) return kNoError;
@@ -257,6 +293,39 @@ DosError Win32Host::CreateNew(const std::string& path, SystemFile* file) {
       error = deleteError;  // why the old file stayed says more
     }
     return Win32Error(error, FileAction::kWriting);
+  }
+  *file = reinterpret_cast<SystemFile>(handle);
+  return kNoError;
+}
+
+DosError Win32Host::CreateExclusive(const std::string& path, SystemFile* file) {
+  const std::wstring wide = SystemPath(path);
+  if (!DeleteFileW(wide.c_str()) && GetLastError() == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      DeleteFileW(wide.c_str());
+    }
+  }
+  return CreateNew(path, file);
+}
+
+DosError Win32Host::LockFile(const std::string& path, SystemFile* file) {
+  HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Win32Error(GetLastError(), FileAction::kWriting);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kAccessDenied;
+  }
+  OVERLAPPED start{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
+               ? DosError(kSharingViolation.number(), static_cast<int>(error))
+               : Win32Error(error, FileAction::kWriting);
   }
   *file = reinterpret_cast<SystemFile>(handle);
   return kNoError;
