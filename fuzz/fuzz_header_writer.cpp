@@ -213,7 +213,8 @@ void CheckHeader(const korviden::HeaderInput& input, const korviden::RunSettings
     FUZZ_CHECK(error == korviden::kNoError);
     FUZZ_CHECK(written == bytes);
     FUZZ_CHECK(written.size() == 81 * lines.size());
-    FUZZ_CHECK(steps == static_cast<int>(lines.size()) - 1);
+    // One step between each two lines, and one once the file is closed.
+    FUZZ_CHECK(steps == static_cast<int>(lines.size()));
   }
 }
 
