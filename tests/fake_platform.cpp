@@ -163,30 +163,30 @@ DosError InMemoryHost::List(const std::string& directory, std::vector<std::strin
   return kNoError;
 }
 
-DosError InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome InMemoryHost::OpenToRead(const std::string& path, SystemFile* file) {
   trace_.push_back("open " + path);
   const std::string key = AsciiUpper(path);
   if (DosError fault = FaultOf(openFaults_, key)) return fault;
   if (directories_.count(path)) return kAccessDenied;
-  if (!stored_.count(path)) return kNoSuchEntry;
+  if (!stored_.count(path)) return SpellingOutcome::Missing(0);
   *file = NewHandle(path, key);
   return kNoError;
 }
 
-DosError InMemoryHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome InMemoryHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
   return OpenToRead(path, file);
 }
 
 // Called by the cleanup of an ending for want of memory too, which the
 // real systems do without allocating: the log may lack the entry then.
-DosError InMemoryHost::Remove(const std::string& path) {
+SpellingOutcome InMemoryHost::Remove(const std::string& path) {
   try {
     log_.push_back("delete " + path);
   } catch (const std::bad_alloc&) {
   }
   if (DosError fault = FaultOf(deleteFaults_, AsciiUpper(path))) return fault;
   if (directories_.count(path)) return kAccessDenied;
-  if (!stored_.count(path)) return kNoSuchEntry;
+  if (!stored_.count(path)) return SpellingOutcome::Missing(0);
   Erase(path);
   return kNoError;
 }
@@ -411,7 +411,10 @@ void InMemoryHost::FlushKeyboard() {
 }
 
 DosError InMemoryHost::WriteStdout(std::string_view bytes) {
-  if (stdoutFault_) return stdoutFault_;
+  if (stdoutFault_ && stdoutFailures_ > 0) {
+    --stdoutFailures_;
+    return stdoutFault_;
+  }
   stdout_.append(bytes);
   stdoutTimes_.push_back({now_, std::string(bytes)});
   trace_.push_back("stdout " + std::string(bytes));

@@ -80,8 +80,12 @@ class InMemoryHost : public HostCalls {
   void FailPutInPlace(std::string_view name, DosError error);
   /// Another process holds the lock of `name`.
   void HoldLockElsewhere(std::string_view name);
-  /// Every write to standard output fails with `error`, and stores nothing.
-  void FailStdout(DosError error) { stdoutFault_ = error; }
+  /// The next `writes` writes to standard output (every one by default)
+  /// fail with `error`, and store nothing.
+  void FailStdout(DosError error, size_t writes = SIZE_MAX) {
+    stdoutFault_ = error;
+    stdoutFailures_ = writes;
+  }
   /// Called after every look at the clock; lets a test change files mid-run.
   void OnClock(std::function<void(FakePlatform&)> hook) { clockHook_ = std::move(hook); }
 
@@ -130,14 +134,14 @@ class InMemoryHost : public HostCalls {
   bool FindsAnyCase() const override { return false; }
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
-  DosError OpenToRead(const std::string& path, SystemFile* file) override;
-  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;
   /// Held apart from another process's only: see HoldLockElsewhere. Its
   /// handle, held on purpose until the platform ends, is not counted open.
   DosError LockFile(const std::string& path, SystemFile* file) override;
-  DosError Remove(const std::string& path) override;
+  SpellingOutcome Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
                     size_t* got) override;
@@ -222,6 +226,7 @@ class InMemoryHost : public HostCalls {
   std::vector<std::string> trace_;
   std::string sharedTemporary_;
   DosError stdoutFault_;
+  size_t stdoutFailures_ = 0;
   int restoreCount_ = 0;
   bool deviceTaken_ = false;
 };

@@ -27,7 +27,7 @@ sample_bbs::Bbs SampleBbs() {
 class SecondTimeFails : public FakePlatform {
  public:
   DosError openError = kNoError, closeError = kNoError;
-  DosError OpenToRead(const std::string& path, SystemFile* file) override {
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override {
     if (++opens_ == 2 && openError != kNoError) return openError;
     return FakePlatform::OpenToRead(path, file);
   }

@@ -113,31 +113,30 @@ DosError NameLookup::NotFoundIn(const std::string& directory, int cause) {
   return DosError((there ? kFileNotFound : kPathNotFound).number(), cause);
 }
 
-// The name as given, else the first of its case variants that opens.
-DosError NameLookup::OpenFirstSpelling(const HostName& file, SystemFile* opened, int* cause) {
-  DosError error = calls_.OpenToRead(PathOf(file), opened);
-  if (error != kNoSuchEntry) return error;
-  *cause = error.cause();
+// The name as given, else the first of its case variants that opens; the
+// cause of a missing one is that of the name as given.
+SpellingOutcome NameLookup::OpenFirstSpelling(const HostName& file, SystemFile* opened) {
+  const SpellingOutcome given = calls_.OpenToRead(PathOf(file), opened);
+  if (!given.missing()) return given;
   std::vector<std::string> variants;
   if (DosError unread = CaseVariants(file, &variants)) return AsOpenToReadError(unread);
   for (const std::string& variant : variants) {
-    error = calls_.OpenToRead(calls_.Join(file.directory, variant), opened);
-    if (error != kNoSuchEntry) return error;
+    const SpellingOutcome outcome = calls_.OpenToRead(calls_.Join(file.directory, variant), opened);
+    if (!outcome.missing()) return outcome;
     NoteMissing(file.directory, variant);
   }
-  return kNoSuchEntry;
+  return given;
 }
 
 DosError NameLookup::OpenExisting(const HostName& file, SystemFile* opened) {
-  int cause = 0;
-  DosError error = OpenFirstSpelling(file, opened, &cause);
-  if (error == kNoSuchEntry) {
+  SpellingOutcome outcome = OpenFirstSpelling(file, opened);
+  if (outcome.missing()) {
     // "MYLIST." is the file MYLIST, unless a file of the exact name is there.
     if (const std::optional<std::string> bare = WithoutEmptyExtension(file.name)) {
-      error = OpenFirstSpelling(HostName{file.directory, *bare}, opened, &cause);
+      outcome = OpenFirstSpelling(HostName{file.directory, *bare}, opened);
     }
   }
-  return error == kNoSuchEntry ? NotFoundIn(file.directory, cause) : error;
+  return outcome.missing() ? NotFoundIn(file.directory, outcome.missingCause()) : outcome.error();
 }
 
 DosError NameLookup::CaseVariants(const HostName& file, std::vector<std::string>* variants,

@@ -35,6 +35,7 @@ namespace korviden {
 
 class DosError;
 class HostCalls;
+class SpellingOutcome;
 struct NameLocation;
 
 /// What a look at one host path found.
@@ -131,7 +132,7 @@ class NameLookup {
                          std::string* found);
   DosError FindDirectorySpelling(const std::string& parent, const std::string& component,
                                  std::string* found);
-  DosError OpenFirstSpelling(const HostName& file, SystemFile* opened, int* cause);
+  SpellingOutcome OpenFirstSpelling(const HostName& file, SystemFile* opened);
   /// The start of a split name and its components in the host's spelling.
   DosError Start(const DosNameParts& parts, std::string* start, std::vector<std::string>* rest);
 

@@ -109,15 +109,16 @@ DosError Platform::ReadAt(FileId file, uint64_t offset, void* buffer, size_t len
 DosError Platform::RemoveSpelling(const std::string& directory, const std::string& name,
                                   Removal* removal) {
   const std::string path = host_.Join(directory, name);
-  const DosError error = host_.Remove(path);
+  const SpellingOutcome outcome = host_.Remove(path);
+  if (outcome.missing()) {
+    removal->missingCause = outcome.missingCause();
+    names_.NoteMissing(directory, name);
+    return kNoError;
+  }
+  const DosError error = outcome.error();
   if (error.ok()) {
     removal->removed = true;
     names_.NoteDeleted(directory, name);
-    return kNoError;
-  }
-  if (error == kNoSuchEntry) {
-    removal->missingCause = error.cause();
-    names_.NoteMissing(directory, name);
     return kNoError;
   }
   EntryKind kind = EntryKind::kMissing;
@@ -194,7 +195,8 @@ bool Platform::HoldsExactly(std::string_view name, std::string_view bytes) {
   std::vector<std::string> variants;
   if (CaseVariants(host, NameUse::kOpening, &variants) || !variants.empty()) return false;
   SystemFile opened = 0;
-  if (host_.OpenOwnToRead(names_.PathOf(host), &opened)) return false;
+  const SpellingOutcome opening = host_.OpenOwnToRead(names_.PathOf(host), &opened);
+  if (opening.missing() || opening.error()) return false;
   const FileId file = files_.Add(opened, false);
   // A header's bytes fit on the stack; anything larger is read into the heap.
   std::array<char, 4096> small;
@@ -249,8 +251,9 @@ void Platform::CloseAllFiles() {
   host_.ShareTemporaryFile(std::string());
 }
 
-DosError Platform::Delete(std::string_view name) {
+DosError Platform::Delete(std::string_view name, DosError* directoryUnread) {
   BeginFileOperation();
+  if (directoryUnread != nullptr) *directoryUnread = kNoError;
   HostName host;
   if (DosError error = names_.Resolve(name, &host)) return error;
   // The variants are looked up before anything is deleted, while the index
@@ -267,7 +270,7 @@ DosError Platform::Delete(std::string_view name) {
     if (error && failure.ok()) failure = error;
   }
   if (removal.removed) ForgetTemporary(names_.PathOf(host));
-  if (unread) return DosError(kDirectoryNotRead.number(), unread.cause());
+  if (directoryUnread != nullptr) *directoryUnread = unread;
   if (failure) return failure;
   if (removal.removed) return kNoError;
   // A directory of the name is no file, and stays.
@@ -321,10 +324,6 @@ NameLocation Platform::Locate(std::string_view name) {
 
 // --- Time, keyboard, screen and signals ---------------------------------------
 
-uint64_t Platform::MonotonicMs() {
-  return host_.MonotonicMs();
-}
-
 void Platform::SleepUntil(uint64_t deadline) {
   for (;;) {
     if (host_.PendingSignal() != 0) return;
@@ -373,10 +372,6 @@ void Platform::WriteStderr(std::string_view bytes) {
 }
 bool Platform::IsMonochromeDisplay() {
   return host_.IsMonochromeDisplay();
-}
-
-int Platform::PendingSignal() {
-  return host_.PendingSignal();
 }
 
 void Platform::DieBySignal(int signal) {

@@ -19,18 +19,20 @@
 // wait; the keyboard and screen device; standard output and error; the
 // signals and the ending by one; and the crash-time path of the header in
 // the making (the handles and the kinds of entry they speak of are the
-// core's parts': file_table.h, name_lookup.h). POSIX has posix/posix_host.h, Windows
-// win32/win32_host.h, and the tests an in-memory binding with a scripted clock, keyboard, screen
-// and signals (tests/fake_platform.h), so that every line of the core runs
-// inside the test process too. One contract suite holds the three to the
-// same answers (platform_contract_test.cpp). No other code calls the
-// operating system.
+// core's parts': file_table.h, name_lookup.h). POSIX has
+// posix/posix_host.h, Windows win32/win32_host.h, and the tests an
+// in-memory binding with a scripted clock, keyboard, screen and signals
+// (tests/fake_platform.h), so that every line of the core runs inside the
+// test process too. One contract suite holds the three to the same answers
+// (platform_contract_test.cpp). No other code calls the operating system.
 //
 // What stays beside the core, for reasons of its own: what a signal or
 // crash handler does runs where nothing but process-wide state can be
-// reached (posix/signals.h, win32/win32_signals.h), and the terminal's and
-// the console's inner workings (posix/terminal.h, win32/win32_console.h)
-// are each system's own.
+// reached (posix/signals.h, win32/win32_signals.h); the terminal's and the
+// console's inner workings (posix/terminal.h, win32/win32_console.h: raw
+// modes, the foreground, a stop and a continue, a wait that takes in keys)
+// are each system's own; and the in-memory binding asks the core for no
+// write buffering, so that a test sees each write arrive.
 #pragma once
 
 #include <array>
@@ -78,13 +80,6 @@ inline constexpr DosError kReadPastEnd{62};       ///< fewer bytes in the file t
 inline constexpr DosError kDeviceIoError{57};     ///< the device reported an I/O error
 inline constexpr DosError kTooManyFiles{67};      ///< no file handle left
 inline constexpr DosError kBadFileName{64};       ///< a name the system cannot take
-/// Not a DOS number, and never printed as one: a delete could not read the
-/// directory to find the other spellings of the name (see Delete).
-inline constexpr DosError kDirectoryNotRead{-1};
-/// Not a DOS number, and never returned by the platform: nothing of this
-/// spelling is there. A primitive gives it with the system's cause, and the
-/// lookup goes on to the next spelling.
-inline constexpr DosError kNoSuchEntry{-2};
 
 /// Where a DOS name lies on this machine, for messages that tell the sysop
 /// where to look.
@@ -148,6 +143,34 @@ struct DosNameParts;
 struct MemoryFigures;
 enum class FileAction;
 
+/// What a primitive met at one spelling of a name: done, a failure, or
+/// nothing of that spelling there, upon which the core goes on to the next
+/// spelling. Made from a DosError for done or a failure.
+class SpellingOutcome {
+ public:
+  /// Done (kNoError) or failed; implicit, so that a primitive returns its
+  /// DosError as it stands.
+  constexpr SpellingOutcome(DosError error) : error_(error) {}
+  /// Nothing of the spelling is there; `cause` is the system's word for it.
+  static constexpr SpellingOutcome Missing(int cause) {
+    SpellingOutcome outcome(kNoError);
+    outcome.missing_ = true;
+    outcome.cause_ = cause;
+    return outcome;
+  }
+
+  constexpr bool missing() const { return missing_; }
+  /// The failure; kNoError when done or missing.
+  constexpr DosError error() const { return error_; }
+  /// The system's cause of a missing spelling.
+  constexpr int missingCause() const { return cause_; }
+
+ private:
+  DosError error_;
+  bool missing_ = false;
+  int cause_ = 0;
+};
+
 /// The primitives one system gives the core: each does one thing to the
 /// machine and decides nothing the core decides. Host paths are the
 /// system's own bytes (on Windows UTF-8, made wide at each call).
@@ -189,13 +212,13 @@ class HostCalls {
   // --- Files -----------------------------------------------------------------
 
   /// Opens an existing plain file for reading (errors as an open for
-  /// reading reports them); kNoSuchEntry when nothing of this spelling is there.
-  virtual DosError OpenToRead(const std::string& path, SystemFile* file) = 0;
+  /// reading reports them), or finds nothing of this spelling there.
+  virtual SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) = 0;
   /// Opens what is under exactly this spelling for reading, never through
-  /// a link (a link is kAccessDenied), to be read once and closed;
-  /// kNoSuchEntry when nothing of this spelling is there. What is no plain
-  /// file may open, and then gives no plain file's bytes.
-  virtual DosError OpenOwnToRead(const std::string& path, SystemFile* file) = 0;
+  /// a link (a link is kAccessDenied), to be read once and closed, or finds
+  /// nothing of this spelling there. What is no plain file may open, and
+  /// then gives no plain file's bytes.
+  virtual SpellingOutcome OpenOwnToRead(const std::string& path, SystemFile* file) = 0;
   /// Makes a new, empty file under exactly this spelling, in place of a
   /// file of that spelling, never writing through a link or into another
   /// file's bytes.
@@ -210,8 +233,8 @@ class HostCalls {
   /// exclusive lock without waiting; kSharingViolation when another
   /// process holds it. The lock lasts as long as `*file` is open.
   virtual DosError LockFile(const std::string& path, SystemFile* file) = 0;
-  /// Removes the file `path` (never a directory); kNoSuchEntry when nothing is there.
-  virtual DosError Remove(const std::string& path) = 0;
+  /// Removes the file `path` (never a directory), or finds nothing there.
+  virtual SpellingOutcome Remove(const std::string& path) = 0;
   /// Renames the file `from` to `to` in one step, replacing a file of
   /// exactly that spelling at once (a link of the name too, never what it
   /// points to); errors as a write reports them.
@@ -345,10 +368,10 @@ class Platform {
 
   /// Deletes a file (a case variant of the name counts as the same file).
   /// When the directory could not be read to find the other spellings, the
-  /// name as given is deleted all the same and the result is
-  /// kDirectoryNotRead with the system's cause: files of other spellings
-  /// may remain.
-  DosError Delete(std::string_view name);
+  /// name as given is deleted all the same and `*directoryUnread` (when
+  /// given) tells the error of reading it: files of other spellings may
+  /// remain. It is kNoError when the directory was read.
+  DosError Delete(std::string_view name, DosError* directoryUnread = nullptr);
 
   // Outputs the sysop names on the command line by a path of the system's
   // own (its bytes, UTF-8 on Windows), not a DOS name: taken as given,
@@ -386,8 +409,9 @@ class Platform {
 
   // --- Time ----------------------------------------------------------------
 
-  /// Milliseconds on a clock that only moves forward.
-  uint64_t MonotonicMs();
+  /// Milliseconds on a clock that only moves forward. Inline, as is
+  /// PendingSignal: the scan asks both between records.
+  uint64_t MonotonicMs() { return host_.MonotonicMs(); }
 
   /// Sleeps until MonotonicMs() reaches `deadline`, or less when a signal
   /// arrives (see PendingSignal).
@@ -432,7 +456,7 @@ class Platform {
 
   /// The number of an interrupt or termination signal that has arrived and
   /// not been acted on, or 0.
-  int PendingSignal();
+  int PendingSignal() { return host_.PendingSignal(); }
 
   /// Ends the process by `signal`, with its default action restored, after
   /// CloseAllFiles.
@@ -447,9 +471,12 @@ class Platform {
 
  private:
   enum class NameUse { kOpening, kChanging };
-  /// What removing the spellings of one name met, over all of them.
+  /// What removing the spellings of one name found, gathered over all of
+  /// them, for the outcome of the whole removal: a file removed, a
+  /// directory of the name in the way (a delete of it is refused), or
+  /// nothing there (not found, with the system's cause).
   struct Removal {
-    bool removed = false;       ///< at least one spelling was removed
+    bool removed = false;       ///< at least one spelling was a file, now removed
     bool directoryMet = false;  ///< a directory of the name, which stays
     int missingCause = 0;       ///< the system's cause for a spelling that was not there
   };

@@ -16,7 +16,9 @@
 
 #include "fake_platform.h"
 #include "platform/ascii.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
+#include "temporary_directory.h"
 #include "whole_files.h"
 #ifdef _WIN32
 #include "platform/win32/win32_host.h"
@@ -60,14 +62,7 @@ class Subject {
 
 class OnTheSystem : public Subject {
  public:
-  OnTheSystem()
-      : root_(fs::temp_directory_path() /
-              ("korviden-contract-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                   .substr(0, 40) +
-               "-" + std::to_string(reinterpret_cast<uintptr_t>(this) % 1000003))) {
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+  OnTheSystem() {
     host_ = MakeHost();
     platform_ = std::make_unique<Platform>(*host_);
   }
@@ -82,11 +77,11 @@ class OnTheSystem : public Subject {
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
+  // The files are closed before the directory goes: Windows cannot remove
+  // an open file.
   ~OnTheSystem() override {
     platform_.reset();
     host_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   Platform& platform() override { return *platform_; }
@@ -120,7 +115,8 @@ class OnTheSystem : public Subject {
         });
   }
 
-  fs::path root_;
+  test_support::TemporaryDirectory temporary_{"contract"};
+  fs::path root_ = temporary_.path();
   std::unique_ptr<HostCalls> host_;
   std::unique_ptr<Platform> platform_;
 };
@@ -559,6 +555,58 @@ TEST_P(PlatformContract, LocatesUnmappedDrives) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(platform().Locate(c.name).unmappedDrive, Answer(c.unmapped));
   }
+}
+
+// The clock, sleeping and the device, from the one core on every binding:
+// a sleep lasts until its deadline on the platform's own clock and one
+// whose deadline has passed returns at once; with nothing typed no key
+// waits; giving the terminal back is safe before, between and after uses;
+// and the free-memory figure lies within its range.
+TEST_P(PlatformContract, SleepsToADeadlineAndHandsTheDeviceBack) {
+  platform().RestoreTerminal();  // nothing opened yet: nothing to give back
+  const uint64_t start = platform().MonotonicMs();
+  platform().SleepUntil(start + 30);
+  EXPECT_GE(platform().MonotonicMs(), start + 30);
+  const uint64_t after = platform().MonotonicMs();
+  platform().SleepUntil(start);
+  // Only the in-memory clock stands still while nothing waits.
+  if (GetParam().inMemory) {
+    EXPECT_EQ(platform().MonotonicMs(), after);
+  }
+  EXPECT_FALSE(platform().KeyWaiting());
+  EXPECT_FALSE(platform().TakeKey().has_value());
+  platform().FlushKeyboard();
+  platform().RestoreTerminal();
+  platform().RestoreTerminal();
+  EXPECT_FALSE(platform().KeyWaiting());
+  platform().RestoreTerminal();
+  const int64_t free = platform().FreeMemory();
+  EXPECT_GT(free, 0);
+  EXPECT_LE(free, kFreeMemoryCap);
+}
+
+// An ending by a signal cannot be watched from inside the process on a real
+// system; on the in-memory binding the core's ending is seen whole: the
+// temporary file in the making goes, the crash handlers are told of it
+// until then, and the device is given back before the end.
+TEST(PlatformCore, AnEndingBySignalRemovesTheTemporaryFileInTheMaking) {
+  FakePlatform platform;
+  platform.AddDirectory("D:");
+  FileId file = 0;
+  ASSERT_EQ(platform.CreateTemporary("D:\\2.HD$", &file), kNoError);
+  ASSERT_EQ(platform.Write(file, "half a header"), kNoError);
+  EXPECT_EQ(platform.SharedTemporaryFile(), "D:\\2.HD$");
+  platform.PresentScreen(ScreenImage{});
+  try {
+    platform.DieBySignal(15);
+    ADD_FAILURE() << "DieBySignal returned";
+  } catch (const FakeSignalDeath& death) {
+    EXPECT_EQ(death.signal, 15);
+  }
+  EXPECT_FALSE(platform.FileExists("D:\\2.HD$"));
+  EXPECT_EQ(platform.OpenFileCount(), 0u);
+  EXPECT_EQ(platform.SharedTemporaryFile(), "");
+  EXPECT_FALSE(platform.DeviceTaken());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlatform, PlatformContract,

@@ -36,9 +36,9 @@ enum class InformationRequest { kHelp, kVersion };
 /// is exactly "--help" or "--version"; nothing for every other command line.
 std::optional<InformationRequest> FindInformationRequest(std::string_view rawTail);
 
-/// The answer for standard output, lines ending in LF as Linux tools write
-/// them: the usage text and a pointer to the manual page, or the title and
-/// this build's version.
+/// The answer for standard output, lines ending in CR LF as every other
+/// text of the program's: the usage text and a pointer to the manual page,
+/// or the title and this build's version.
 std::string InformationText(InformationRequest request);
 
 /// One word of the command line as the system passed it: in code page 437

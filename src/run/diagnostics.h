@@ -76,8 +76,8 @@ void NoteConfigurationWarnings(RunState& state, std::string_view name,
 void NoteDateLayoutWarning(RunState& state, std::string_view makeWildName);
 void NoteScanWarnings(RunState& state, std::string_view databaseName, const ScanNotes& notes);
 /// The directory of the header `headerName` could not be read while its
-/// old header was deleted (`error`, kDirectoryNotRead with the cause): old
-/// headers named in another letter case may remain there.
+/// old header was deleted (`error`, the error of reading it): old headers
+/// named in another letter case may remain there.
 void NoteUnreadHeaderDirectoryWarning(RunState& state, std::string_view headerName, DosError error);
 
 /// An old file of the header directory, `name` (an old header or a header

@@ -230,13 +230,14 @@ void WriteHeader(RunState& state, AreaPassTally& tally, FileId areaFile, AreaNam
 // A directory that could not be read may keep old headers of another
 // spelling, and the sysop hears of that once.
 void DeleteOldFile(RunState& state, const std::string& name, bool* unreadDirectoryNoted) {
-  const DosError deleted = state.platform.Delete(name);
-  if (deleted == kNoError || deleted == kFileNotFound || deleted == kPathNotFound) return;
-  if (deleted == kDirectoryNotRead) {
-    if (!*unreadDirectoryNoted) NoteUnreadHeaderDirectoryWarning(state, name, deleted);
+  DosError unread;
+  const DosError deleted = state.platform.Delete(name, &unread);
+  if (unread) {
+    if (!*unreadDirectoryNoted) NoteUnreadHeaderDirectoryWarning(state, name, unread);
     *unreadDirectoryNoted = true;
     return;
   }
+  if (deleted == kNoError || deleted == kFileNotFound || deleted == kPathNotFound) return;
   NoteUndeletedFileWarning(state, name, deleted);
 }
 

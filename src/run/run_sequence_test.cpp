@@ -154,22 +154,25 @@ TEST(RunSequence, OldFilesThatCannotBeDeletedAreNamed) {
 }
 
 // Standard output that cannot be written is named once on standard error;
-// where printing is the whole job, that fails the run. A reader that has
-// gone away is no failure: the platform does not report it.
+// where printing is the whole job, that fails the run, also when only the
+// first write failed and later ones went through. A reader that has gone
+// away is no failure: the platform does not report it.
 TEST(RunSequence, StandardOutputThatCannotBeWrittenIsNamedOnce) {
   struct Case {
     const char* tail;
     int status;
+    size_t failingWrites = SIZE_MAX;
   } const cases[] = {
-      {"--help", 1}, {"--version", 1}, {"/?", 1}, {"x y z", 1}, {"PELLMORE -Q", 0},
+      {"--help", 1},      {"--version", 1}, {"/?", 1},       {"x y z", 1},
+      {"PELLMORE -Q", 0}, {"/?", 1, 1},     {"x y z", 1, 1},
   };
   const std::string line = "korviden: cannot write to standard output: system error 28\n";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tail);
+    SCOPED_TRACE(std::string(c.tail) + ", failing writes " + std::to_string(c.failingWrites));
     ProgramRun run;
     run.platform.SetTerminal(false);
     InstallBbs(run.platform, SampleBbs());
-    run.platform.FailStdout(DosError(kDiskFull.number(), 28));
+    run.platform.FailStdout(DosError(kDiskFull.number(), 28), c.failingWrites);
     run.Start(c.tail);
     EXPECT_EQ(run.status, c.status);
     const std::string& err = run.platform.Stderr();
@@ -374,6 +377,23 @@ TEST(RunSequence, FailedHeaderWriteKeepsEarlierHeadersAndTheOldOne) {
   EXPECT_EQ(run.platform.FileBytes("2.HDR"), "old header");
   EXPECT_FALSE(run.platform.FileExists("2.HD$"));
   EXPECT_FALSE(run.platform.FileExists("5.HDR"));
+  EXPECT_EQ(run.platform.OpenFileCount(), 0u);
+}
+
+// A temporary header that could not be made is forgotten at once: what
+// stands under its name afterwards is not the run's, and no ending removes it.
+TEST(RunSequence, TemporaryHeaderThatCouldNotBeMadeIsForgotten) {
+  ProgramRun run;
+  run.platform.SetTerminal(false);
+  InstallBbs(run.platform, SampleBbs());
+  run.platform.AddFile("2.HD$", "not the run's");
+  run.platform.FailOpen("2.HD$", kAccessDenied);
+  run.Start("PELLMORE -Q");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.platform.Stderr(),
+            "korviden: error 75 on accessing 2.HDR: 2.HD$: access denied (not a plain file, or "
+            "no permission)\n");
+  EXPECT_EQ(run.platform.FileBytes("2.HD$"), "not the run's");
   EXPECT_EQ(run.platform.OpenFileCount(), 0u);
 }
 

@@ -11,7 +11,8 @@
 // run is the same whether or not the tests are started from a terminal.
 // Every run is checked whole: exit status, standard output after the title
 // line, standard error, the pause, the header files left in the current
-// directory, and every other file of the tree by size and checksum.
+// directory, and every other file of the tree by size and checksum. The
+// platform, the runs and the checks are the harness's (fault_harness.h).
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -39,6 +40,7 @@
 
 #include "console/console.h"
 #include "console/main_screen.h"
+#include "fault_harness.h"
 #include "header/header_writer.h"
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
@@ -49,392 +51,6 @@
 
 namespace korviden {
 namespace {
-
-namespace fs = std::filesystem;
-using sample_bbs::Bbs;
-using Files = std::map<std::string, std::string>;  // relative path -> contents
-
-// Area 1 holds only a file that waits for the sysop's check, so its header
-// is the short one (6 lines, 486 bytes); areas 2 and 3 get full headers
-// (16 lines, 1296 bytes).
-constexpr std::string_view kDescription = R"(
-bbs-directory BBS
-filedb-directory BBS\FILEDB
-node 1
-date-format MM/DD/YY
-config fill =
-
-area 1 General Utilities
-area 2 Communications
-area 3 Games & Entertainment
-
-file area=1 name=MYSTERY.ZIP size=512000 date=1996-03-04 access=1996-03-04 downloads=0 tie=71000 desc="Uploaded without a description" marked
-file area=2 name=TERMX22.ZIP size=311402 date=1994-08-30 access=1996-03-04 downloads=208 tie=44100 desc="TermX 2.2 terminal program: ZMODEM, ANSI music, dialing directory of 200"
-file area=2 name=QWKRD15.ZIP size=176230 date=1995-10-02 access=1996-03-05 downloads=143 tie=39010 desc="Offline mail reader for QWK packets, threads replies, built-in editor"
-file area=3 name=NEBULA3.ZIP size=402117 date=1995-03-14 access=1996-03-05 downloads=231 tie=50312 desc="Nebula Merchants 3: multi-node space trading door game with alliances"
-file area=3 name=SOLIT96.ZIP size=96334 date=1996-02-11 access=1996-03-03 downloads=52 tie=64003 desc="Nine solitaire card games in VGA, with statistics and undo"
-)";
-
-constexpr std::string_view kTail = "PELLMORE -q";
-constexpr std::string_view kQuietText = "Processing, please wait... ";
-constexpr std::string_view kOldHeader = "an old header, left by an earlier run\r\n";
-constexpr uint64_t kClockStart = 1000000;
-
-const fs::path kMakeWild = "BBS/MAKEWILD.DAT";
-const fs::path kFileArea = "BBS/FILEAREA.DAT";
-const fs::path kAllFiles = "BBS/FILEDB/ALLFILES.DAT";
-const fs::path kConfig = "PELLMORE.CFG";
-
-// --- The platform under test ---------------------------------------------
-
-/// The real POSIX binding with drive C: at `driveC`, a clock that moves
-/// only while the program sleeps, no terminal, and a hook that runs just
-/// before each host file is opened for reading.
-class FastPosixHost : public PosixHost {
- public:
-  /// Called with the upper-cased last component of the path and how many
-  /// times that name has now been opened (1 for the first time).
-  using OpenHook = std::function<void(const std::string& name, int nth)>;
-
-  explicit FastPosixHost(const fs::path& driveC)
-      : PosixHost([c = driveC.string()](char drive) -> std::optional<std::string> {
-          if (drive == 'C') return c;
-          return std::nullopt;
-        }) {}
-
-  void BeforeOpen(OpenHook hook) { hook_ = std::move(hook); }
-  uint64_t PausedMs() const { return now_ - kClockStart; }
-
-  uint64_t MonotonicMs() override { return now_; }
-  void WaitAtMost(uint64_t ms) override { now_ += ms; }
-
-  DosError OpenToRead(const std::string& path, SystemFile* file) override {
-    if (hook_) {
-      const size_t slash = path.find_last_of('/');
-      const std::string last =
-          AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
-      hook_(last, ++opens_[last]);
-    }
-    return PosixHost::OpenToRead(path, file);
-  }
-
-  bool IsMonochromeDisplay() override { return false; }
-  void OpenDevice() override {}
-  bool CanPaint() override { return false; }
-  bool KeyWaiting() override { return false; }
-  std::optional<Key> TakeKey() override { return std::nullopt; }
-  void FlushKeyboard() override {}
-  void Present(const ScreenImage&) override {}
-  void RestoreDevice() override {}
-
- private:
-  uint64_t now_ = kClockStart;
-  OpenHook hook_;
-  std::map<std::string, int> opens_;
-};
-
-/// The core on that binding.
-class FastPosixPlatform : public FastPosixHost, public Platform {
- public:
-  explicit FastPosixPlatform(const fs::path& driveC)
-      : FastPosixHost(driveC), Platform(static_cast<HostCalls&>(*this)) {}
-};
-
-// --- Files -----------------------------------------------------------------
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-void PatchByte(const fs::path& path, size_t offset, uint8_t value) {
-  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(static_cast<std::streamoff>(offset));
-  file.put(static_cast<char>(value));
-  ASSERT_TRUE(file.good()) << path;
-}
-
-void InstallBbs(const fs::path& root, const Bbs& bbs) {
-  using namespace sample_bbs;
-  WriteBytes(sample_bbs::HostPath(root, bbs.bbsDirectory + "MAKEWILD.DAT"), EncodeMakeWild(bbs));
-  WriteBytes(sample_bbs::HostPath(root, bbs.bbsDirectory + "FILEAREA.DAT"), EncodeFileArea(bbs));
-  WriteBytes(sample_bbs::HostPath(root, bbs.fileDbDirectory + "ALLFILES.DAT"), EncodeAllFiles(bbs));
-  WriteBytes(root / kConfig, EncodeConfig(ConfigLines(bbs)));
-}
-
-bool IsHeaderName(const std::string& name) {
-  const size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string::npos || name.substr(dot) != ".HDR") return false;
-  return name.find_first_not_of("0123456789") == dot;
-}
-
-/// The header files in `root` (the current directory of a run).
-Files HeaderFiles(const fs::path& root) {
-  Files headers;
-  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.symlink_status().type() == fs::file_type::regular && IsHeaderName(name)) {
-      headers[name] = ReadBytes(entry.path());
-    }
-  }
-  return headers;
-}
-
-/// A file's size and a checksum of its bytes, short enough to read in a
-/// failure message.
-std::string Fingerprint(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  std::ostringstream text;
-  text << bytes.size() << " bytes, checksum " << std::hex << hash;
-  return text.str();
-}
-
-/// Every other regular file of the tree with its fingerprint, so that a file
-/// written or changed anywhere but in a header shows. The lock file a run
-/// leaves beside the headers, empty, is no change.
-Files OtherFiles(const fs::path& root) {
-  Files files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.symlink_status().type() != fs::file_type::regular) continue;
-    const fs::path relative = entry.path().lexically_relative(root);
-    if (relative.parent_path().empty() && IsHeaderName(relative.string())) continue;
-    if (relative == "KORVIDEN.LCK" && entry.file_size() == 0) continue;
-    files[relative.string()] = Fingerprint(ReadBytes(entry.path()));
-  }
-  return files;
-}
-
-// --- Runs ------------------------------------------------------------------
-
-/// Standard output or error sent to a file while it lives.
-class CapturedStream {
- public:
-  explicit CapturedStream(int fd) : fd_(fd) {
-    std::fflush(nullptr);
-    FILE* file = std::tmpfile();
-    capture_ = dup(fileno(file));
-    std::fclose(file);
-    saved_ = dup(fd_);
-    dup2(capture_, fd_);
-  }
-  ~CapturedStream() { Release(); }
-  CapturedStream(const CapturedStream&) = delete;
-  CapturedStream& operator=(const CapturedStream&) = delete;
-
-  std::string Release() {
-    if (saved_ < 0) return {};
-    dup2(saved_, fd_);
-    close(saved_);
-    saved_ = -1;
-    std::string bytes;
-    char buffer[4096];
-    off_t offset = 0;
-    for (ssize_t n; (n = pread(capture_, buffer, sizeof buffer, offset)) > 0; offset += n) {
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(capture_);
-    return bytes;
-  }
-
- private:
-  int fd_;
-  int capture_ = -1;
-  int saved_ = -1;
-};
-
-/// What a run shows: its status, standard output after the title line,
-/// standard error with each line cut before its path under the test's root
-/// (what failed, not where or why: the texts are the run tests' business),
-/// and how long it paused.
-struct Outcome {
-  int status = 0;
-  std::string out;
-  std::string err;
-  uint64_t pausedMs = 0;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-void PrintTo(const Outcome& o, std::ostream* os) {
-  *os << "{status " << o.status << ", out " << testing::PrintToString(o.out) << ", err "
-      << testing::PrintToString(o.err) << ", paused " << o.pausedMs << " ms}";
-}
-
-std::string TitleLine() {
-  return std::string(kProgramTitle) + ", " + std::string(kMakerNotice) + "\r\n";
-}
-
-std::string WithoutPaths(const std::string& err, const fs::path& root) {
-  std::string kept;
-  std::istringstream lines(err);
-  const std::string where = ": " + root.string();
-  for (std::string line; std::getline(lines, line);) {
-    kept += line.substr(0, line.find(where)) + "\n";
-  }
-  return kept;
-}
-
-/// Runs the program with `root` as drive C: and as the current directory.
-/// `limitWrites` runs it under that file-size limit.
-Outcome RunIn(const fs::path& root, FastPosixPlatform& platform,
-              std::optional<rlim_t> limitWrites = std::nullopt) {
-  const fs::path before = fs::current_path();
-  fs::current_path(root);
-  CapturedStream out(STDOUT_FILENO);
-  CapturedStream err(STDERR_FILENO);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  if (limitWrites) {
-    rlimit limit = saved;
-    limit.rlim_cur = *limitWrites;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  const int status = RunProgram(platform, kTail);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  Outcome outcome{status, out.Release(), WithoutPaths(err.Release(), root), platform.PausedMs()};
-  fs::current_path(before);
-  const std::string title = TitleLine();
-  if (outcome.out.compare(0, title.size(), title) == 0) {
-    outcome.out.erase(0, title.size());
-  } else {
-    outcome.out.insert(0, "(no title line) ");
-  }
-  return outcome;
-}
-
-/// A completed run, with the warnings it gave (without their paths).
-Outcome Completed(std::string warnings = "") {
-  return Outcome{0, std::string(kQuietText), std::move(warnings), 0};
-}
-
-// The error exits: nobody can read a pause without a terminal, so none is
-// made.
-
-/// The access error; `afterQuietText` when the exit comes after
-/// "Processing, please wait... " was written.
-Outcome AccessError(std::string_view file, int number, bool afterQuietText = true) {
-  const std::string line =
-      "korviden: error " + std::to_string(number) + " on accessing " + std::string(file) + "\n";
-  return Outcome{1, afterQuietText ? std::string(kQuietText) : "", line, 0};
-}
-
-Outcome NotLocated(std::string_view file, bool afterQuietText) {
-  return Outcome{1,
-                 (afterQuietText ? std::string(kQuietText) : "") + "\r\nERROR! - " +
-                     std::string(file) + " could not be located!\r\n",
-                 "korviden: " + std::string(file) + " could not be located\n", 0};
-}
-
-/// `what` tells how reading the configuration file failed: "cannot open
-/// configuration file PELLMORE.CFG", say.
-Outcome ConfigurationError(std::string_view what) {
-  return Outcome{1, "\r\nCOMMAND LINE: PELLMORE -Q\r\n>> Error reading Configuration File <<\r\n",
-                 "korviden: " + std::string(what) + "\n", 0};
-}
-
-constexpr std::string_view kConfigTooShort = "configuration file PELLMORE.CFG is too short";
-
-Bbs BaseBbs() {
-  Bbs bbs;
-  std::string problem;
-  EXPECT_TRUE(sample_bbs::ParseDescription(kDescription, &bbs, &problem)) << problem;
-  return bbs;
-}
-
-// Makes `dir` refuse new entries: permissions for an ordinary user, the
-// immutable attribute for root (whom permissions do not stop). False when
-// neither works here.
-bool RefuseNewFiles(const fs::path& dir) {
-  if (geteuid() != 0) {
-    fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-  } else {
-#ifdef FS_IOC_SETFLAGS
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (set) {
-      flags |= FS_IMMUTABLE_FL;
-      set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    if (!set) return false;
-#else
-    return false;
-#endif
-  }
-  const fs::path probe = dir / "probe";
-  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return true;
-  close(fd);
-  unlink(probe.c_str());
-  return false;
-}
-
-void AcceptNewFiles(const fs::path& dir) {
-#ifdef FS_IOC_SETFLAGS
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  int flags = 0;
-  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  }
-  if (fd >= 0) close(fd);
-#endif
-  std::error_code ignored;
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add, ignored);
-}
-
-// Each test works in fresh directories under one temporary root, removed at
-// the end, also when a test stopped while one of them refused new files.
-class FaultTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korviden-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-  }
-  void TearDown() override {
-    for (int n = 1; n <= directories_; ++n) AcceptNewFiles(base_ / std::to_string(n));
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
-
-  fs::path NewDirectory() {
-    const fs::path dir = base_ / std::to_string(++directories_);
-    fs::create_directories(dir);
-    return dir;
-  }
-
-  /// A directory holding `bbs`, ready for a run.
-  fs::path Install(const Bbs& bbs) {
-    const fs::path root = NewDirectory();
-    InstallBbs(root, bbs);
-    return root;
-  }
-
-  /// The headers a sound run on `bbs` writes.
-  Files ReferenceHeaders(const Bbs& bbs) {
-    const fs::path root = Install(bbs);
-    FastPosixPlatform platform(root);
-    const Outcome outcome = RunIn(root, platform);
-    EXPECT_EQ(outcome.status, 0) << "the reference run itself failed: " << outcome.err;
-    return HeaderFiles(root);
-  }
-
-  fs::path base_;
-  int directories_ = 0;
-};
 
 // The harness itself: a sound BBS completes, with the short header for area
 // 1 and full ones for areas 2 and 3, and changes no other file.
@@ -513,6 +129,29 @@ TEST_F(FaultTest, DirectoryUnderHeaderName) {
   EXPECT_EQ(HeaderFiles(root), (Files{{"1.HDR", reference.at("1.HDR")}}));
   EXPECT_TRUE(fs::is_directory(root / "2.HDR"));
   EXPECT_EQ(OtherFiles(root), others);
+}
+
+// What stands under a header's temporary name (a FIFO, a second name of a
+// host file) is never opened or written: it is removed, the header is made
+// new in its place, and the file it named stays as it was.
+TEST_F(FaultTest, TemporaryNameTakenByWhatIsNotTheRunsOwn) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a hard link to MAKEWILD.DAT");
+    const Bbs bbs = BaseBbs();
+    const Files reference = ReferenceHeaders(bbs);
+    const fs::path root = Install(bbs);
+    const Files others = OtherFiles(root);
+    if (fifo) {
+      ASSERT_EQ(mkfifo((root / "2.HD$").c_str(), 0600), 0);
+    } else {
+      fs::create_hard_link(root / kMakeWild, root / "2.HD$");
+    }
+    FastPosixPlatform platform(root);
+    EXPECT_EQ(RunIn(root, platform), Completed());
+    EXPECT_EQ(HeaderFiles(root), reference);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "2.HD$")));
+    EXPECT_EQ(OtherFiles(root), others);
+  }
 }
 
 // A link under a header's name, pointing at a host file, goes with the old

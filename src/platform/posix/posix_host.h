@@ -69,14 +69,14 @@ class PosixHost : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
-  DosError OpenToRead(const std::string& path, SystemFile* file) override;
-  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;
   /// flock, which a killed process cannot leave behind, and which two
   /// opens of the file in one process hold apart as well.
   DosError LockFile(const std::string& path, SystemFile* file) override;
-  DosError Remove(const std::string& path) override;
+  SpellingOutcome Remove(const std::string& path) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError ReadSome(SystemFile file, uint64_t offset, char* into, size_t length,
                     size_t* got) override;

@@ -18,8 +18,8 @@ namespace korviden {
 
 namespace {
 
-DosError Absent() {
-  return DosError(kNoSuchEntry.number(), ENOENT);
+SpellingOutcome Absent() {
+  return SpellingOutcome::Missing(ENOENT);
 }
 
 EntryKind KindOf(const struct stat& status) {
@@ -141,7 +141,7 @@ DosError PosixHost::List(const std::string& directory, std::vector<std::string>*
   return kNoError;
 }
 
-DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = open(path.c_str(), kFlags);
   if (fd < 0) return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kOpeningToRead);
@@ -162,7 +162,7 @@ DosError PosixHost::OpenToRead(const std::string& path, SystemFile* file) {
 
 // Read once and closed, so no look at what it is: a directory fails that
 // read, and a FIFO or a terminal, opened without blocking, gives no bytes.
-DosError PosixHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome PosixHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = open(path.c_str(), kFlags);
   if (fd < 0) {
@@ -173,18 +173,18 @@ DosError PosixHost::OpenOwnToRead(const std::string& path, SystemFile* file) {
   return kNoError;
 }
 
-DosError PosixHost::Remove(const std::string& path) {
+SpellingOutcome PosixHost::Remove(const std::string& path) {
   if (unlink(path.c_str()) == 0) return kNoError;
   return errno == ENOENT ? Absent() : PosixError(errno, FileAction::kWriting);
 }
 
-// Where no file of the name is left, O_EXCL makes it new, which proves it
-// ours and empty without a further look.
 DosError PosixHost::Rename(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) return kNoError;
   return PosixError(errno, FileAction::kWriting);
 }
 
+// Where no file of the name is left, O_EXCL makes it new, which proves it
+// ours and empty without a further look.
 DosError PosixHost::CreateNew(const std::string& path, SystemFile* file) {
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = open(path.c_str(), flags | O_EXCL, 0666);

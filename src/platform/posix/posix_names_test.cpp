@@ -1,26 +1,25 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/name_lookup.h"
 #include "platform/posix/posix_host.h"
+#include "temporary_directory.h"
 
 namespace korviden {
 namespace {
 
 class PosixNameLookupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korviden-dos-path-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   void MakeDirectory(const std::string& name) {
     std::filesystem::create_directories(root_ + "/" + name);
   }
@@ -38,7 +37,8 @@ class PosixNameLookupTest : public ::testing::Test {
     return std::nullopt;
   }};
   NameLookup resolver_{calls_};
-  std::string root_;
+  test_support::TemporaryDirectory temporary_{"names"};
+  std::string root_ = temporary_.path().string();
 };
 
 TEST_F(PosixNameLookupTest, FindsDirectoriesInAnyCase) {
@@ -123,32 +123,49 @@ bool ListsAnyDirectory(const std::string& directory) {
   return true;
 }
 
+// Root lists any directory: these two capabilities let it. Taken away for
+// good, so only in a child of its own.
+bool DropTheRightToListAnyDirectory() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    const uint32_t bit = 1u << (capability % 32);
+    data[capability / 32].effective &= ~bit;
+    data[capability / 32].permitted &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 // A directory that may be searched but not listed: a name in it that needs
 // its case folded cannot be found, and that is the system's reason, not
-// "not found"; once it can be read again it is.
+// "not found"; once it can be read again it is. The locked look runs in a
+// child that cannot list such a directory whoever it is (root included).
 TEST_F(PosixNameLookupTest, ADirectoryThatCannotBeListedIsAnErrorWithItsCause) {
   MakeDirectory("Locked/sub");
   MakeFile("Locked/data.txt");
   const std::string locked = root_ + "/Locked";
   ASSERT_EQ(chmod(locked.c_str(), 0300), 0);
-  if (ListsAnyDirectory(locked)) {
-    chmod(locked.c_str(), 0700);
-    GTEST_SKIP() << "this process lists directories whatever their permissions (root)";
-  }
-  HostName file;
-  const DosError error = resolver_.Resolve("R:LOCKED\\SUB\\X.HDR", &file);
-  EXPECT_EQ(error, kAccessDenied);
-  EXPECT_EQ(error.cause(), EACCES);
-  std::vector<std::string> variants{"stale"};
-  const DosError unread = resolver_.CaseVariants(HostName{locked, "DATA.TXT"}, &variants);
-  EXPECT_EQ(unread, kAccessDenied);
-  EXPECT_EQ(unread.cause(), EACCES);
-  EXPECT_TRUE(variants.empty());
-  // The exact spelling needs no listing.
-  EXPECT_EQ(resolver_.Resolve("R:Locked\\sub\\X.HDR", &file), kNoError);
+  auto lookWhileLocked = [&] {
+    if (ListsAnyDirectory(locked) && !DropTheRightToListAnyDirectory()) std::exit(3);
+    if (ListsAnyDirectory(locked)) std::exit(4);
+    int failed = 0;
+    HostName file;
+    const DosError error = resolver_.Resolve("R:LOCKED\\SUB\\X.HDR", &file);
+    failed |= (error != kAccessDenied || error.cause() != EACCES) << 0;
+    std::vector<std::string> variants{"stale"};
+    const DosError unread = resolver_.CaseVariants(HostName{locked, "DATA.TXT"}, &variants);
+    failed |= (unread != kAccessDenied || unread.cause() != EACCES || !variants.empty()) << 1;
+    // The exact spelling needs no listing.
+    failed |= (resolver_.Resolve("R:Locked\\sub\\X.HDR", &file) != kNoError) << 2;
+    std::fprintf(stderr, "failed checks (bits): %d", failed);
+    std::exit(failed);
+  };
+  EXPECT_EXIT(lookWhileLocked(), ::testing::ExitedWithCode(0), "failed checks \\(bits\\): 0$");
 
   ASSERT_EQ(chmod(locked.c_str(), 0700), 0);
   EXPECT_EQ(Variants(HostName{locked, "DATA.TXT"}), std::vector<std::string>{"data.txt"});
+  HostName file;
   EXPECT_EQ(resolver_.Resolve("R:LOCKED\\SUB\\X.HDR", &file), kNoError);
 }
 

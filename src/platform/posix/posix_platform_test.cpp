@@ -21,6 +21,7 @@
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_host.h"
 #include "pty_child.h"
+#include "temporary_directory.h"
 #include "whole_files.h"
 
 namespace korviden {
@@ -29,18 +30,6 @@ namespace {
 // A temporary directory, made the current one for the test's duration.
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/korviden-posix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    oldDirectory_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(oldDirectory_);
-    std::filesystem::remove_all(root_);
-  }
-
   void MakeFile(const std::string& name, const std::string& bytes) {
     std::ofstream(root_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -68,11 +57,13 @@ class PosixPlatformTest : public ::testing::Test {
     return test_support::WriteWhole(platform_, name, bytes);
   }
 
-  std::string root_;
-  std::filesystem::path oldDirectory_;
+  test_support::TemporaryDirectory temporary_{"posix",
+                                              test_support::TemporaryDirectory::Current::kEnter};
+  std::string root_ = temporary_.path().string();
   PosixHost host_{[this](char drive) -> std::optional<std::string> {
     if (drive == 'D') return root_;
     if (drive == 'M') return root_ + "/gone";
+    if (drive == 'F') return root_ + "/top.dat";  // a plain file
     return std::nullopt;
   }};
   Platform platform_{host_};
@@ -86,14 +77,16 @@ std::string Backslashed(std::string path) {
 // What only POSIX has beyond the names every platform opens alike
 // (platform_contract_test.cpp): names relative to the current directory, a
 // host path written the DOS way, names in any case on a file system where
-// case counts, and symbolic links.
+// case counts (several spellings of one name, a file beside a directory of
+// the name in another case), a drive mapped to a plain file, and symbolic
+// links.
 TEST_F(PosixPlatformTest, OpensDosNames) {
   MakeFile("top.dat", "top");
-  MakeFile("UPPER.DAT", "upper");
-  MakeDirectory("Sub/Deep");
-  MakeFile("Sub/File.Txt", "sub-file");
-  MakeFile("Both.", "dotted");
-  MakeFile("both", "bare");
+  MakeFile("pellmore.cfg", "second in name order");
+  MakeFile("Pellmore.cfg", "first in name order");
+  MakeFile("BBS", "a plain file");
+  MakeDirectory("bbs");
+  MakeFile("bbs/MAKEWILD.DAT", "wild");
   ASSERT_EQ(symlink("loop", (root_ + "/loop").c_str()), 0);
   const std::string tooLong(300, 'N');
   const std::string here = std::filesystem::path(root_).filename();
@@ -102,15 +95,12 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
     DosError error;
     std::string bytes;
   } const cases[] = {
-      {"top.dat", kNoError, "top"},
       {"Top.Dat", kNoError, "top"},
-      {"upper.dat", kNoError, "upper"},
-      {"SUB/FILE.TXT", kNoError, "sub-file"},
       {"..\\" + AsciiUpper(here) + "\\TOP.DAT", kNoError, "top"},
       {AsciiUpper(Backslashed(root_)) + "\\TOP.DAT", kNoError, "top"},
-      {"nodir\\top.dat", kPathNotFound, ""},
-      {"sub\\", kAccessDenied, ""},
-      {"BOTH.", kNoError, "dotted"},
+      {"PELLMORE.CFG", kNoError, "first in name order"},
+      {"BBS\\MAKEWILD.DAT", kNoError, "wild"},
+      {"F:\\BBS\\MAKEWILD.DAT", kPathNotFound, ""},
       // Any failure of an open for reading that none of 76, 70, 75 names.
       {"loop", kFileNotFound, ""},
       {tooLong + "\\top.dat", kFileNotFound, ""},
@@ -121,6 +111,10 @@ TEST_F(PosixPlatformTest, OpensDosNames) {
     EXPECT_EQ(ReadWhole(c.name, &bytes), c.error);
     EXPECT_EQ(bytes, c.bytes);
   }
+  // A directory that is not there is told in the program's words, whatever
+  // the system says of a path through a plain file.
+  std::string bytes;
+  EXPECT_EQ(ReadWhole("F:\\BBS\\MAKEWILD.DAT", &bytes).cause(), 0);
 }
 
 TEST_F(PosixPlatformTest, FifosAreRefusedWithoutWaiting) {

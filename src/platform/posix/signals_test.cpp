@@ -94,5 +94,33 @@ TEST(SignalNotes, AreTakenOnceAndTheFirstEndingSignalIsKept) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
 }
 
+// A stop tells, once continued, whether the terminal was given back before
+// it: so after a stop that gave it back, a plain continue does not say so
+// again, and neither does a stop with no terminal shared. In a pseudo-
+// terminal whose session is the child's own, so that the stop itself is
+// discarded (an orphaned process group does not stop) and only the
+// handler's work remains.
+TEST(SignalNotes, AContinueTellsWhetherItsStopGaveTheTerminalBack) {
+  const test_support::PtyRun run = test_support::RunInPseudoTerminal([] {
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) return 2;
+    InstallSignalHandlers();
+    ShareSuspendRestore({.fd = tty, .bytes = kRestoreBytes});
+    int failed = 0;
+    bool givenBack = false;
+    raise(SIGTSTP);
+    failed |= (!TakeContinued(&givenBack) || !givenBack) << 2;
+    raise(SIGCONT);
+    failed |= (!TakeContinued(&givenBack) || givenBack) << 3;
+    ShareSuspendRestore({});
+    raise(SIGTSTP);
+    failed |= (!TakeContinued(&givenBack) || givenBack) << 4;
+    return failed;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0) << "failed checks (bits): " << WEXITSTATUS(run.status);
+  EXPECT_NE(run.output.find(kRestoreBytes), std::string::npos) << run.output;
+}
+
 }  // namespace
 }  // namespace korviden

@@ -65,15 +65,15 @@ class Win32Host : public HostCalls {
   DosError Stamp(const std::string& directory, DirectoryStamp* stamp, EntryKind* kind) override;
   DosError List(const std::string& directory, std::vector<std::string>* names) override;
 
-  DosError OpenToRead(const std::string& path, SystemFile* file) override;
-  DosError OpenOwnToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenToRead(const std::string& path, SystemFile* file) override;
+  SpellingOutcome OpenOwnToRead(const std::string& path, SystemFile* file) override;
   DosError CreateNew(const std::string& path, SystemFile* file) override;
   /// A read-only file under the name loses that attribute to be deleted.
   DosError CreateExclusive(const std::string& path, SystemFile* file) override;
   /// LockFileEx on the file's first byte, which the system drops when the
   /// handle closes or the process ends, however.
   DosError LockFile(const std::string& path, SystemFile* file) override;
-  DosError Remove(const std::string& path) override;
+  SpellingOutcome Remove(const std::string& path) override;
   /// MoveFileEx replacing the file of the name (a case variant of it is
   /// the same file, whose spelling the system may keep: wine does).
   DosError Rename(const std::string& from, const std::string& to) override;

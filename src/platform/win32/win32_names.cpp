@@ -50,8 +50,8 @@ std::wstring SystemPath(const std::string& path) {
   return ExtendedForm(WideFromUtf8(path));
 }
 
-DosError Absent(DWORD error) {
-  return DosError(kNoSuchEntry.number(), static_cast<int>(error));
+SpellingOutcome Absent(DWORD error) {
+  return SpellingOutcome::Missing(static_cast<int>(error));
 }
 
 // Only a disk file is read: the type of what was opened, and no directory.
@@ -223,7 +223,7 @@ DosError Win32Host::List(const std::string&, std::vector<std::string>* names) {
   return kNoError;
 }
 
-DosError Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
   HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -240,7 +240,7 @@ DosError Win32Host::OpenToRead(const std::string& path, SystemFile* file) {
 }
 
 // A link (a reparse point) is opened itself, and refused.
-DosError Win32Host::OpenOwnToRead(const std::string& path, SystemFile* file) {
+SpellingOutcome Win32Host::OpenOwnToRead(const std::string& path, SystemFile* file) {
   const std::wstring wide = SystemPath(path);
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -261,7 +261,7 @@ DosError Win32Host::OpenOwnToRead(const std::string& path, SystemFile* file) {
 }
 
 // A directory of the name is no file: DeleteFileW refuses it, and it stays.
-DosError Win32Host::Remove(const std::string& path) {
+SpellingOutcome Win32Host::Remove(const std::string& path) {
   if (DeleteFileW(SystemPath(path).c_str())) return kNoError;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return Absent(error);
