@@ -48,7 +48,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/bench
-. "$root/scripts/need.sh"
+. "$root/scripts/packages.sh"
 
 rounds=${BENCH_ROUNDS:-6}
 runs=${BENCH_RUNS:-10}
@@ -73,8 +73,8 @@ apt_install() {  # PACKAGE
     sudo=sudo
   fi
   echo "installing $1 with apt-get" >&2
-  $sudo apt-get install -y "$1" >/dev/null ||
-    { $sudo apt-get update >/dev/null && $sudo apt-get install -y "$1" >/dev/null; }
+  $sudo apt-get install -y --no-install-recommends --no-upgrade "$1" >/dev/null ||
+    { $sudo apt-get update >/dev/null && $sudo apt-get install -y --no-install-recommends --no-upgrade "$1" >/dev/null; }
 }
 command -v hyperfine >/dev/null || apt_install hyperfine
 [ -x /usr/bin/time ] || apt_install time

@@ -1,15 +1,12 @@
-# Run by cpack after it has made the Windows zip (CPACK_POST_BUILD_SCRIPTS):
-# the zip made again from the same staged files with zip(1), so that two
-# builds of one commit give the same bytes wherever and whenever they are
-# made. CPack's own zip keeps each file's times from the build (access and
-# change times included) and the builder's user and group; here every entry
-# has the time of SOURCE_DATE_EPOCH (cmake/SourceDateEpoch.cmake), its mode
-# 644 or, for the program, 755, no extra field (zip -X), and the entries
-# come in the order of their names. SHA256SUMS, beside the zip, holds its
-# checksum in the form `sha256sum -c` reads.
-if(NOT CPACK_GENERATOR STREQUAL "ZIP")
-  return()
-endif()
+# Makes the Windows zip, run by cpack once it has staged the zip's files
+# (the External generator, CPACK_EXTERNAL_PACKAGE_SCRIPT): zip(1) packs the
+# staged folder so that two builds of one commit give the same bytes
+# wherever and whenever they are made. Every entry has the time of
+# SOURCE_DATE_EPOCH (cmake/SourceDateEpoch.cmake), its mode 644 or, for the
+# program, 755, no extra field (zip -X: no times of the build, no user or
+# group of the builder), and the entries come in the order of their names.
+# SHA256SUMS, beside the zip, holds its checksum in the form `sha256sum -c`
+# reads.
 find_program(zip_program zip)
 if(NOT zip_program)
   message(FATAL_ERROR "The Windows zip is made with zip (Debian package zip)")
@@ -26,36 +23,30 @@ function(run)
   endif()
 endfunction()
 
-set(sums "")
 # The staged files are in one folder, CPACK_KORVIDEN_ZIP_FOLDER, inside
 # cpack's temporary directory.
 set(folder "${CPACK_KORVIDEN_ZIP_FOLDER}")
 set(stage "${CPACK_TEMPORARY_DIRECTORY}")
-foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  get_filename_component(name "${package}" NAME)
-  if(NOT IS_DIRECTORY "${stage}/${folder}")
-    message(FATAL_ERROR "No staged folder ${folder} in ${stage}")
-  endif()
-  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${stage}" "${stage}/${folder}/*")
-  list(SORT files)
-  foreach(file IN LISTS files)
-    if(file MATCHES "\\.exe$")
-      file(CHMOD "${stage}/${file}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-           GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    else()
-      file(CHMOD "${stage}/${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    endif()
-    run(touch -d "@${epoch}" "${stage}/${file}")
-  endforeach()
-  # A zip entry's time is the local time of the day: UTC, the same anywhere.
-  file(REMOVE "${package}.new")
-  run(${CMAKE_COMMAND} -E env TZ=UTC ${zip_program} -X -D -q -9 "${package}.new" ${files}
-      WORKING_DIRECTORY "${stage}")
-  file(RENAME "${package}.new" "${package}")
-  file(SHA256 "${package}" sum)
-  string(APPEND sums "${sum}  ${name}\n")
-endforeach()
-# cpack copies the zip from its own folder into this one (-B, or the build).
-if(sums)
-  file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${sums}")
+if(NOT IS_DIRECTORY "${stage}/${folder}")
+  message(FATAL_ERROR "No staged folder ${folder} in ${stage}")
 endif()
+set(package "${stage}/${CPACK_PACKAGE_FILE_NAME}.zip")
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${stage}" "${stage}/${folder}/*")
+list(SORT files)
+foreach(file IN LISTS files)
+  if(file MATCHES "\\.exe$")
+    file(CHMOD "${stage}/${file}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD "${stage}/${file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  run(touch -d "@${epoch}" "${stage}/${file}")
+endforeach()
+# A zip entry's time is the local time of the day: UTC, the same anywhere.
+file(REMOVE "${package}")
+run(${CMAKE_COMMAND} -E env TZ=UTC ${zip_program} -X -D -q -9 "${package}" ${files}
+    WORKING_DIRECTORY "${stage}")
+# cpack copies the zip from its own folder into this one (-B, or the build).
+set(CPACK_EXTERNAL_BUILT_PACKAGES "${package}")
+file(SHA256 "${package}" sum)
+file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${sum}  ${CPACK_PACKAGE_FILE_NAME}.zip\n")

@@ -52,14 +52,9 @@ targets=(
 )
 
 # --- Tools ---------------------------------------------------------------------
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "error: clang++ is missing; install it with: sudo apt-get install clang" >&2
-  exit 1
-fi
-if [ ! -e /usr/include/gtest/gtest.h ]; then
-  echo "error: GoogleTest is missing; install it with: sudo apt-get install libgtest-dev" >&2
-  exit 1
-fi
+. "$root/scripts/packages.sh"
+need clang++ clang
+need_gtest
 probe_dir=$(mktemp -d)
 trap 'rm -rf "$probe_dir"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
@@ -70,13 +65,12 @@ has_libfuzzer() {
 if ! has_libfuzzer; then
   clang_major=$(clang++ -dumpversion | cut -d. -f1)
   runtime="libclang-rt-${clang_major}-dev"
-  if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-    echo "== installing $runtime (libFuzzer runtime)"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get install -y -q "$runtime" >/dev/null || { apt-get update -q && apt-get install -y -q "$runtime"; }
+  if [ "${CI:-}" = true ] && command -v apt-get >/dev/null; then
+    package_itself "$runtime"  # the libFuzzer runtime
+    install_missing_packages
   fi
   if ! has_libfuzzer; then
-    echo "error: clang++ cannot link libFuzzer; install it with: sudo apt-get install $runtime" >&2
+    echo "error: clang++ cannot link libFuzzer; install it as root with: apt-get install $runtime" >&2
     exit 1
   fi
 fi

@@ -14,62 +14,60 @@
 #                                    this machine's
 #   scripts/cross.sh ARCH quick      the same, then the package, as
 #                                    "package" makes and tries it
-# ARCH is a Debian architecture: arm64, armel, armhf, i386, mips64el,
-# ppc64el, riscv64 or s390x. Installs with apt-get what is missing (the
-# cross compiler, qemu-user, GoogleTest's sources). A build for this machine
-# (build-ARCH/native, or NATIVE_DIR, which several runs may share) is made
-# too: the target's headers are compared with its headers. JOBS sets the
-# number of parallel jobs (default: every core).
+#   scripts/cross.sh ARCH package-headers
+#                                    the headers of the package build's own
+#                                    korviden and sample_bbs (build-debian/
+#                                    ARCH/programs/, left by "package")
+#                                    compared with this machine's, under
+#                                    qemu-user with the cross toolchain's
+#                                    libraries (a package of this machine's
+#                                    release, bookworm)
+# ARCH is a Debian architecture of scripts/architectures.txt: arm64, armel,
+# armhf, i386, mips64el, ppc64el, riscv64 or s390x. Installs with apt-get
+# what is missing (the cross compiler, qemu-user, GoogleTest's sources). The
+# target's runs are compared with those of a build for this machine
+# (build/, or NATIVE_DIR; scripts/architecture.sh). JOBS sets the number of
+# parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-arch=${1:-}
+. scripts/packages.sh
+package_for_command dpkg-architecture dpkg-dev  # the architecture's triplet
+install_missing_packages
+. scripts/architecture.sh
+usage="usage: scripts/cross.sh $(architectures | grep -vx "$(dpkg --print-architecture)" | paste -sd '|') [package|quick|headers|package-headers]"
+if [ -z "${1:-}" ] || ! architecture "$1" || [ -z "$qemu" ]; then
+  echo "$usage" >&2
+  exit 2
+fi
 what=${2:-tests}
-case $arch in
-  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  armel) triplet=arm-linux-gnueabi qemu=qemu-arm ;;
-  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
-  i386) triplet=i686-linux-gnu qemu=qemu-i386 ;;
-  mips64el) triplet=mips64el-linux-gnuabi64 qemu=qemu-mips64el ;;
-  ppc64el) triplet=powerpc64le-linux-gnu qemu=qemu-ppc64le ;;
-  riscv64) triplet=riscv64-linux-gnu qemu=qemu-riscv64 ;;
-  s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
-  *)
-    echo "usage: scripts/cross.sh arm64|armel|armhf|i386|mips64el|ppc64el|riscv64|s390x [package|quick|headers]" >&2
-    exit 2
-    ;;
-esac
-case $what in tests | package | quick | headers) ;; *)
-  echo "usage: scripts/cross.sh $arch [package|quick|headers]" >&2
+case $what in tests | package | quick | headers | package-headers) ;; *)
+  echo "$usage" >&2
   exit 2
   ;;
 esac
 build=${BUILD_DIR:-build-$arch}
-native=${NATIVE_DIR:-$build/native}
 jobs=${JOBS:-$(nproc)}
 
-. scripts/packages.sh
 package_for_command cmake cmake
 package_for_command g++ g++
 package_for_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev  # for every target
 package_for_command "$triplet-g++" "g++-$triplet"
 package_for_command "$qemu" qemu-user
 package_for_file /usr/src/googletest/CMakeLists.txt googletest
-package_for_command python3 python3
-package_for_command tmux tmux
 install_missing_packages
 
 echo "== build for this machine to compare with"
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
-cmake --build "$native" -j "$jobs" --target korviden sample_bbs
+native=$(native_build)
 
-# The Debian package, made from debian/ in Debian's clean build root (of
-# trixie, or of bookworm for mips64el, or DEBIAN_SUITE's), by the cross
-# compiler installed there (scripts/debian.sh), then installed in a fresh
-# root and run under qemu-user on the demo BBS.
+# The Debian package, made from debian/ in the clean build root of the
+# architecture's suite (scripts/architectures.txt, or DEBIAN_SUITE), by the
+# cross compiler installed there (scripts/debian.sh), then installed in a
+# fresh root of each release it is tried in and run under qemu-user on the
+# demo BBS.
 make_and_try_package() {
   echo "== $arch package from debian/"
   JOBS=$jobs bash scripts/debian.sh build "$arch"
-  bash scripts/debian.sh try "$arch" "$native/sample_bbs" "$qemu"
+  bash scripts/debian.sh try "$arch" "$native/sample_bbs"
 }
 
 if [ "$what" = package ]; then
@@ -77,11 +75,28 @@ if [ "$what" = package ]; then
   exit 0
 fi
 
+if [ "$what" = package-headers ]; then
+  programs=build-debian/$arch/programs
+  [ -x "$programs/korviden" ] && [ -x "$programs/sample_bbs" ] ||
+    { echo "error: no package build's programs in $programs: run scripts/cross.sh $arch package" >&2; exit 1; }
+  emulated=$build/package-emulated
+  mkdir -p "$emulated"
+  for program in korviden sample_bbs; do
+    printf '#!/bin/sh\nexec %s /usr/%s/%s --library-path /usr/%s/lib %s "$@"\n' "$(command -v "$qemu")" \
+      "$triplet" "$loader" "$triplet" "$(realpath "$programs/$program")" >"$emulated/$program"
+    chmod +x "$emulated/$program"
+  done
+  echo "== $arch: the package build's headers compared with this machine's"
+  tests/to_its_end.sh "$PWD/tests/cross/same_headers.sh" "$emulated/korviden" "$emulated/sample_bbs" \
+    "$native/korviden" "$native/sample_bbs"
+  exit
+fi
+
 echo "== $arch build"
 # A quick build has no test programs.
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake" \
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/debian-cross.cmake -DKORVIDEN_ARCH="$arch" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
-  -DKORVIDEN_NATIVE_TOOLS="$(realpath "$native")" >/dev/null
+  -DKORVIDEN_NATIVE_TOOLS="$native" >/dev/null
 if [ "$what" = quick ] || [ "$what" = headers ]; then
   cmake --build "$build" -j "$jobs" --target korviden sample_bbs
   echo "== $arch: the headers compared with this machine's"
@@ -94,4 +109,8 @@ cmake --build "$build" -j "$jobs"
 
 
 echo "== $arch tests under $qemu"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" \
+  --output-junit "$(realpath "$build")/ctest.xml" || status=$?
+bash scripts/skipped.sh "$build/ctest.xml"
+exit $status

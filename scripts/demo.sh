@@ -5,24 +5,21 @@
 # them is shown at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need.sh
+. scripts/packages.sh
 need cmake cmake
 need g++ g++
 need_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev
-build=${BUILD_DIR:-build}
+. scripts/architecture.sh
 # The demo needs no GoogleTest: a new build directory is configured without
 # the tests, one that has them (scripts/test.sh ran first) keeps them.
-tests=()
-grep -q '^KORVIDEN_TESTS:' "$build/CMakeCache.txt" 2>/dev/null || tests=(-DKORVIDEN_TESTS=OFF)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target korviden sample_bbs
+build=$(NATIVE_DIR=${BUILD_DIR:-build} native_build)
 rm -rf demo && mkdir demo
 "$build/sample_bbs" samples/pellmore.bbs demo >/dev/null
 cd demo
 # The BBS's files carry DOS paths on drive C:, which is this folder.
 export KORVIDEN_DRIVE_C="$PWD"
 status=0
-"../$build/korviden" pellmore -q || status=$?
+"$build/korviden" pellmore -q || status=$?
 echo
 echo "exit status $status; header files in $PWD:"
 ls *.HDR

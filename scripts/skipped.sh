@@ -1,24 +1,42 @@
 #!/usr/bin/env bash
-# Lists the tests of a ctest run that were skipped, each with its reason:
-# ctest names them only in its summary and keeps their output in its log.
-# The reason is what the test said of its skip: a "SKIP" line (the script
-# tests, the emulated builds), or GoogleTest's message after "Skipped";
-# else its last line.
-# Usage: skipped.sh CTEST_OUTPUT BUILD_DIR
+# Lists the tests of a ctest run that were skipped, each with its reason,
+# from the record ctest wrote with --output-junit FILE. The reason is what
+# the test said of its skip: a "SKIP" line (the script tests, the emulated
+# builds), or GoogleTest's message after "Skipped"; else its last line.
+# Usage: skipped.sh JUNIT_FILE
 set -euo pipefail
-output=$1
-log=$2/Testing/Temporary/LastTest.log
-names=$(sed -n '/^The following tests did not run:/,/^[^[:space:]]/p' "$output" |
-  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p')
-[ -n "$names" ] || exit 0
-echo "Skipped tests ($(wc -l <<<"$names")), and why:"
-while read -r name; do
-  reason=$(awk -v name="$name" '
-    $0 ~ /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, ": ") + 2) == name {on = 1; next}
-    on && /^<end of output>$/ {exit}
-    on && out {lines[++n] = $0; if ($0 ~ /^SKIP/) skip = $0; if (after) {gtest = $0; after = 0}
-               if ($0 ~ /: Skipped$/) after = 1}
-    on && /^Output:$/ {getline; out = 1}
-    END {if (skip != "") print skip; else if (gtest != "") print gtest; else if (n) print lines[n]}' "$log")
-  printf '  %s: %s\n' "$name" "${reason:-(no reason given)}"
-done <<<"$names"
+awk '
+  function text(s) {
+    gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s)
+    gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s)
+    return s
+  }
+  function close_case() {
+    if (skipped) {
+      reason = skip != "" ? skip : gtest != "" ? gtest : last
+      names[++n] = name; reasons[n] = reason != "" ? reason : "(no reason given)"
+    }
+    name = ""; skipped = 0; out = 0; skip = gtest = last = ""; after = 0
+  }
+  /<testcase / {
+    close_case()
+    name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); name = text(name)
+  }
+  /<skipped / { skipped = 1 }
+  /<system-out>/ { out = 1; sub(/.*<system-out>/, "") }
+  out {
+    line = $0; ended = sub(/<\/system-out>.*/, "", line); line = text(line)
+    if (line != "") {
+      if (after) { gtest = line; after = 0 }
+      if (line ~ /^SKIP/ && skip == "") skip = line
+      if (line ~ /: Skipped$/) after = 1
+      last = line
+    }
+    if (ended) out = 0
+  }
+  /<\/testcase>/ { close_case() }
+  END {
+    if (n == 0) exit
+    printf "Skipped tests (%d), and why:\n", n
+    for (i = 1; i <= n; i++) printf "  %s: %s\n", names[i], reasons[i]
+  }' "$1"

@@ -8,38 +8,34 @@
 # its manual page, LICENSE and README.md. The test
 # (tests/install/static_download.sh) runs it in an empty root directory (the
 # aarch64 one under qemu-user), compares its headers with those of a
-# dynamic build for this machine (made in build-static-PROCESSOR/native, or
-# NATIVE_DIR) and
+# dynamic build for this machine (build/, or NATIVE_DIR;
+# scripts/architecture.sh) and
 # builds it a second time elsewhere for the same archive bytes. Installs
 # with apt-get what is missing. JOBS sets the number of parallel jobs
 # (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/packages.sh
+package_for_command dpkg-architecture dpkg-dev  # the architecture's triplet
+install_missing_packages
+. scripts/architecture.sh
 processor=${1:-}
+arch=$(architecture_of "$processor")
+if [ -z "$processor" ] || [ -z "$arch" ] || ! [[ $processor =~ ^(x86_64|aarch64)$ ]]; then
+  echo "usage: scripts/static.sh x86_64|aarch64" >&2
+  exit 2
+fi
+architecture "$arch"
 toolchain=()
-qemu=
-case $processor in
-  x86_64)
-    if [ "$(uname -m)" != x86_64 ]; then
-      echo "scripts/static.sh x86_64 is built on an x86_64 machine" >&2
-      exit 2
-    fi
-    ;;
-  aarch64)
-    triplet=aarch64-linux-gnu
-    toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$triplet.cmake")
-    qemu=qemu-aarch64
-    ;;
-  *)
-    echo "usage: scripts/static.sh x86_64|aarch64" >&2
-    exit 2
-    ;;
-esac
+if [ -n "$qemu" ]; then
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/debian-cross.cmake" -DKORVIDEN_ARCH="$arch")
+elif [ "$(uname -m)" != "$processor" ]; then
+  echo "scripts/static.sh $processor is built on an $processor machine" >&2
+  exit 2
+fi
 build=${BUILD_DIR:-build-static-$processor}
-native=${NATIVE_DIR:-$build/native}
 jobs=${JOBS:-$(nproc)}
 
-. scripts/packages.sh
 package_for_command cmake cmake
 package_for_command g++ g++
 package_for_file /usr/include/nlohmann/json.hpp nlohmann-json3-dev  # for every target
@@ -56,8 +52,7 @@ as_root=()
 [ "$(id -u)" = 0 ] || as_root=(fakeroot)
 
 echo "== dynamic build for this machine to compare with"
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
-cmake --build "$native" -j "$jobs" --target korviden sample_bbs
+native=$(native_build)
 
 echo "== static build for $processor"
 cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF \

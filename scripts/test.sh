@@ -7,7 +7,7 @@
 # left (the demo switches them off), and a run in which no test ran fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/need.sh
+. scripts/packages.sh
 need cmake cmake
 need g++ g++
 need_gtest
@@ -21,10 +21,10 @@ want chromium chromium "the browser test of the web page (install it with --no-i
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
-# The skipped tests are listed at the end with their reasons, which ctest
-# shows only with -V.
+# The skipped tests are listed at the end with their reasons, from ctest's
+# record of the run (its summary names them without).
 status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" |
-  tee "$build/ctest.out" || status=$?
-bash scripts/skipped.sh "$build/ctest.out" "$build"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" \
+  --output-junit "$(realpath "$build")/ctest.xml" ${CTEST_ARGS:-} || status=$?
+bash scripts/skipped.sh "$build/ctest.xml"
 exit $status

@@ -3,11 +3,11 @@
 # and the test programs), with mingw-w64 on Linux, and runs the Windows
 # tests under wine in a wine prefix of their own, made for the run and
 # removed after it. Installs with apt-get what is missing (the mingw-w64
-# compiler, wine and wine64, GoogleTest's sources, tmux, strace). A Linux
-# build of korviden and sample_bbs (build-windows/linux) is made too: the
-# Windows runs are compared with its runs.
+# compiler, wine and wine64, GoogleTest's sources, tmux, strace). The
+# Windows runs are compared with those of a Linux build of korviden and
+# sample_bbs (build/, or NATIVE_DIR; scripts/architecture.sh).
 # With --release, once every test has passed, it makes the Windows zip,
-# build-windows/korviden-<version>-windows-x64.zip (cpack -G ZIP), and
+# build-windows/korviden-<version>-windows-x64.zip (cpack), and
 # build-windows/SHA256SUMS beside it.
 # JOBS sets the number of parallel build jobs (default: every core).
 set -euo pipefail
@@ -41,12 +41,12 @@ package_for_command zip zip           # the zip, made again with the commit's ti
 install_missing_packages
 
 echo "== Linux build to compare with"
-cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=OFF >/dev/null
-cmake --build "$build/linux" -j "$jobs" --target korviden sample_bbs
+. scripts/architecture.sh
+linux=$(native_build)
 
 echo "== Windows build"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_LINUX_TOOLS="$PWD/$build/linux" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_LINUX_TOOLS="$linux" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows tests under wine"
@@ -63,6 +63,6 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 
 if [ $release = yes ]; then
   echo "== Windows zip"
-  (cd "$build" && cpack -G ZIP >/dev/null)
+  (cd "$build" && cpack >/dev/null)
   ls "$build"/korviden-*-windows-*.zip "$build/SHA256SUMS"
 fi

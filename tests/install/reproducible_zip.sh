@@ -1,42 +1,46 @@
 #!/usr/bin/env bash
-# Two Windows builds of one commit, from copies of the source tree in
-# different directories, built and zipped one after the other (so at
-# different times), give byte-identical zips and the same SHA256SUMS beside
-# them; the program's time stamp and every entry's time are the commit's.
+# Two Windows builds of one commit give byte-identical zips and the same
+# SHA256SUMS beside them: the build's own, zipped under one umask, and one
+# from a copy of the source tree in another directory, configured without
+# the tests, built and zipped after it (so at another time) under another
+# umask; the program's time stamp and every entry's time are the commit's.
 # Skipped outside a git checkout (no commit to take the times from) and
 # without zip.
-# Usage: reproducible_zip.sh CMAKE CPACK BUILD_TYPE OBJDUMP
+# Usage: reproducible_zip.sh CMAKE CPACK BUILD_TYPE OBJDUMP BUILD_DIR
 . "$(dirname "$0")/common.sh"
 cmake=$1
 cpack=$2
 build_type=$3
 objdump=$4
+build=$(realpath "$5")
 for tool in git zip unzip zipinfo; do
   command -v "$tool" >/dev/null || skip "$tool is missing (Debian: apt-get install git zip unzip)"
 done
 git_dir=$(git -C "$root" rev-parse --absolute-git-dir 2>/dev/null) || skip "not a git checkout"
-# The copies have no .git of their own: they read the commit from here.
+# The copy has no .git of its own: it reads the commit from here.
 export GIT_DIR=$git_dir
 unset SOURCE_DATE_EPOCH
 
-zip_from() {  # zip_from SOURCE_COPY: builds the Windows program and zips it in SOURCE_COPY/build
-  mkdir -p "$1"
-  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$1"
-  "$cmake" -S "$1" -B "$1/build" -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE="$build_type" -DKORVIDEN_TESTS=OFF >"$1.log" 2>&1 &&
-    "$cmake" --build "$1/build" -j "${JOBS:-2}" --target korviden zip_texts >>"$1.log" 2>&1 &&
-    (cd "$1/build" && umask "$2" && "$cpack" -G ZIP) >>"$1.log" 2>&1
+zip_build() {  # zip_build BUILD OUT UMASK: BUILD's zip in OUT, cpack's output in OUT.log
+  mkdir -p "$2"
+  (cd "$1" && umask "$3" && "$cpack" --config "$1/CPackConfig.cmake" -B "$2") >"$2.log" 2>&1
 }
-# Under two umasks: the entries' modes are the zip's own.
-zip_from "$work/first/korviden" 022
-check "the first copy is zipped" [ $? = 0 ]
-sleep 1  # a second apart at least, whatever the speed of the builds
-zip_from "$work/second/elsewhere/src" 077
-check "the second copy is zipped" [ $? = 0 ]
-first=$(ls "$work"/first/korviden/build/*.zip 2>/dev/null)
-second=$(ls "$work"/second/elsewhere/src/build/*.zip 2>/dev/null)
-[ -n "$first" ] && [ -n "$second" ] || { cat "$work"/first/korviden.log "$work"/second/elsewhere/src.log >&2; finish; exit; }
+zip_build "$build" "$work/first" 022
+check "the build is zipped" [ $? = 0 ]
+sleep 1  # a second apart at least, whatever the speed of the build
+copy=$work/second/elsewhere/src
+mkdir -p "$copy"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$copy"
+"$cmake" -S "$copy" -B "$copy/build" -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE="$build_type" -DKORVIDEN_TESTS=OFF >"$work/second.log" 2>&1 &&
+  "$cmake" --build "$copy/build" -j "${JOBS:-2}" --target korviden zip_texts >>"$work/second.log" 2>&1 &&
+  zip_build "$copy/build" "$work/second-out" 077
+check "the copy is built and zipped" [ $? = 0 ]
+first=$(ls "$work"/first/*.zip 2>/dev/null)
+second=$(ls "$work"/second-out/*.zip 2>/dev/null)
+[ -n "$first" ] && [ -n "$second" ] ||
+  { cat "$work/first.log" "$work/second.log" "$work/second-out.log" >&2 2>/dev/null; finish; exit; }
 
 check "the two zips are byte-identical" cmp "$first" "$second"
 if ! cmp -s "$first" "$second"; then

@@ -167,8 +167,10 @@ mkdir -p "$copy"
   xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$copy"
 toolchain=$(cache_value "$build" CMAKE_TOOLCHAIN_FILE)
 toolchain=${toolchain/#$root/$copy}  # the copy's own
+arch=$(cache_value "$build" KORVIDEN_ARCH)
 "$cmake" -S "$copy" -B "$copy/build" -DCMAKE_BUILD_TYPE="$(cache_value "$build" CMAKE_BUILD_TYPE)" \
-  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DKORVIDEN_STATIC=ON -DKORVIDEN_TESTS=OFF \
+  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} ${arch:+-DKORVIDEN_ARCH="$arch"} \
+  -DKORVIDEN_STATIC=ON -DKORVIDEN_TESTS=OFF \
   >"$work/second.log" 2>&1 &&
   "$cmake" --build "$copy/build" -j "${JOBS:-2}" --target korviden >>"$work/second.log" 2>&1 &&
   make_archive "$copy/build" "$work/second-out"

@@ -6,7 +6,7 @@
 # Skipped without strace, or where strace may not trace.
 # Usage: two_installs.sh CMAKE BUILD_DIR
 . "$(dirname "$0")/common.sh"
-. "$root/scripts/need.sh"
+. "$root/scripts/packages.sh"
 need_tools strace
 need_ptrace
 cmake=$1

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows zip as `cpack -G ZIP` makes it in the Windows build: its name
+# The Windows zip as `cpack` makes it in the Windows build: its name
 # and its one folder (korviden, the same at every version), the files in
 # it, the program stripped, the manual page as plain text with CR LF line
 # ends, and the zip's program, run under wine in quiet mode on the demo BBS
@@ -20,8 +20,8 @@ command -v unzip >/dev/null || skip "unzip is missing (Debian: apt-get install u
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 name=korviden-$version-windows-x64
 folder_name=korviden
-"$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1
-check "cpack -G ZIP succeeds" [ $? = 0 ]
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
+check "cpack succeeds" [ $? = 0 ]
 zip=$work/out/$name.zip
 check "zip named $name.zip" [ -f "$zip" ]
 [ -f "$zip" ] || { cat "$work/cpack.log" >&2; finish; exit; }

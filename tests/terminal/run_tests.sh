@@ -25,7 +25,7 @@ if [ $# -lt 2 ] || [ $# -gt 3 ] || { [ $# = 3 ] && [ "$3" != scan ]; }; then
   exit 2
 fi
 part=${3:-countdown}
-. "$(dirname "$0")/../../scripts/need.sh"
+. "$(dirname "$0")/../../scripts/packages.sh"
 need_tools tmux python3
 [ "$part" = scan ] && need_tools strace && need_ptrace
 

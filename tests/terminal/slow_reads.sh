@@ -16,7 +16,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 KORVIDEN SAMPLE_BBS" >&2
   exit 2
 fi
-. "$(dirname "$0")/../../scripts/need.sh"
+. "$(dirname "$0")/../../scripts/packages.sh"
 need_tools tmux python3 strace
 need_ptrace
 

@@ -26,7 +26,7 @@ if [ $# -lt 3 ] || [ $# -gt 4 ] || { [ $# = 4 ] && [ "$4" != scan ]; }; then
 fi
 wine=$1
 part=${4:-countdown}
-. "$(dirname "$0")/../../scripts/need.sh"
+. "$(dirname "$0")/../../scripts/packages.sh"
 need_tools tmux python3 "$wine"
 [ "$part" = scan ] && need_tools strace && need_ptrace
 korviden_exe=$(realpath "$2")
