@@ -98,23 +98,6 @@ void CheckParse(std::string_view tail, bool quietBefore) {
   }
 }
 
-// The raw bytes cut at their zero bytes stand for the program's arguments.
-void CheckJoin(std::string_view raw) {
-  std::vector<std::string> pieces{"korviden"};
-  size_t start = 0;
-  while (start <= raw.size()) {
-    const size_t end = std::min(raw.find('\0', start), raw.size());
-    pieces.emplace_back(raw.substr(start, end - start));
-    start = end + 1;
-  }
-  std::vector<const char*> argv;
-  for (const std::string& piece : pieces) argv.push_back(piece.c_str());
-  argv.push_back(nullptr);
-  std::string expected;
-  for (size_t i = 1; i < pieces.size(); ++i) expected += (i > 1 ? " " : "") + pieces[i];
-  FUZZ_CHECK(korviden::JoinArguments(static_cast<int>(pieces.size()), argv.data()) == expected);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -128,7 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSplit(tail, maximum);
   }
   if (!korviden::IsUsageRequest(tail)) CheckParse(tail, size % 2 == 1);
-  CheckJoin(raw);
-  CheckJoin(tail);
   return 0;
 }

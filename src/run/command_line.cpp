@@ -191,15 +191,6 @@ std::string InformationText(InformationRequest request) {
   return text;
 }
 
-std::string JoinArguments(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 std::string TakeCommandTail(std::string_view raw) {
   const size_t first = raw.find_first_not_of(' ');
   if (first == std::string_view::npos) return std::string();

@@ -81,9 +81,6 @@ bool IsLongOption(std::string_view word);
 std::optional<std::string> TakeLongOptions(const std::vector<CommandWord>& words,
                                            LongOptions* options);
 
-/// The command tail of a POSIX program: its arguments joined by single blanks.
-std::string JoinArguments(int argc, const char* const* argv);
-
 /// The tail as every test and the error echo see it.
 std::string TakeCommandTail(std::string_view raw);
 

@@ -12,14 +12,6 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-TEST(JoinArgumentsTest, JoinsTheArgumentsAfterTheProgramName) {
-  const char* const none[] = {"korviden", nullptr};
-  const char* const some[] = {"korviden", "mylist", "-q", "", "x y", nullptr};
-  EXPECT_EQ(JoinArguments(1, none), "");
-  EXPECT_EQ(JoinArguments(0, none), "");
-  EXPECT_EQ(JoinArguments(5, some), "mylist -q  x y");
-}
-
 TEST(TakeCommandTailTest, SkipsLeadingBlanksCutsAndCapitalises) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"   mylist -q", "MYLIST -Q"},
