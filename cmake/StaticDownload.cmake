@@ -35,7 +35,8 @@ set(KORVIDEN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 include(ManualPageForPrefix)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVIDEN_PAGE})
 install(TARGETS korviden RUNTIME DESTINATION .)
-install(FILES ${KORVIDEN_PAGE_COPY} LICENSE README.md doc/pellmore.cfg.example DESTINATION .)
+install(FILES ${KORVIDEN_PAGE_COPY} LICENSE README.md doc/pellmore.cfg.example
+              doc/korviden-areas.schema.json DESTINATION .)
 
 set(static_processor ${CMAKE_SYSTEM_PROCESSOR})
 if(static_processor STREQUAL "arm64")

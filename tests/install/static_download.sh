@@ -60,19 +60,19 @@ check "archive named $name.tar.gz" [ -f "$archive" ]
 commit_time=$(TZ=UTC date -d "@$(git log -1 --format=%ct)" '+%Y-%m-%d %H:%M:%S')
 TZ=UTC tar --numeric-owner --full-time -tvzf "$archive" |
   awk '{print $1, $2, $4, $5, $6}' | LC_ALL=C sort -k5 >"$work/listing"
-for file in LICENSE README.md korviden korviden.1 pellmore.cfg.example; do
+for file in LICENSE README.md korviden korviden-areas.schema.json korviden.1 pellmore.cfg.example; do
   mode=-rw-r--r--
   [ "$file" = korviden ] && mode=-rwxr-xr-x
   echo "$mode 0/0 $commit_time $name/$file"
 done >"$work/expected"
-check "the archive holds its folder with the program, manual, licence, README and sample, owned by root, modes 755/644, the commit's time" \
+check "the archive holds its folder with the program, schema, manual, licence, README and sample, owned by root, modes 755/644, the commit's time" \
   cmp -s "$work/listing" "$work/expected"
 diff "$work/expected" "$work/listing" >&2
 
 tar -xzf "$archive" -C "$work"
 folder=$work/$name
 program=$folder/korviden
-for file in LICENSE README.md doc/pellmore.cfg.example; do
+for file in LICENSE README.md doc/pellmore.cfg.example doc/korviden-areas.schema.json; do
   check "$file is the source's" cmp -s "$folder/$(basename "$file")" "$root/$file"
 done
 check "the manual page is the source's with the paths under /usr/local" cmp -s "$folder/korviden.1" \
