@@ -42,6 +42,15 @@ def skip(reason):
     sys.exit(77)
 
 
+def need_strace():
+    """Skips the script where strace is missing or may not trace."""
+    if shutil.which("strace") is None:
+        skip("strace is not installed (Debian package strace)")
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        skip("strace may not trace here (no ptrace)")
+
+
 class Tally:
     def __init__(self):
         self.passed = 0

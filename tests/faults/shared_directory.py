@@ -32,7 +32,6 @@ Prints one line per failure and "N passed, N failed" last.
 """
 import os
 import random
-import shutil
 import signal
 import socket
 import stat
@@ -318,11 +317,7 @@ class Suite(runs.Tally):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    if shutil.which("strace") is None:
-        runs.skip("strace is not installed (Debian package strace)")
-    if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        runs.skip("strace may not trace here (no ptrace)")
+    runs.need_strace()
 
     def cases(suite):
         os.chmod(suite.work, 0o755)  # for the runs as another user
