@@ -93,9 +93,10 @@ if [ "$what" = package-headers ]; then
 fi
 
 echo "== $arch build"
-# A quick build has no test programs.
+# A quick build has no test programs. The build is there for its test run
+# alone: a lean one.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/debian-cross.cmake -DKORVIDEN_ARCH="$arch" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_TESTS=ON -DKORVIDEN_LEAN_BUILD=ON \
   -DKORVIDEN_NATIVE_TOOLS="$native" >/dev/null
 if [ "$what" = quick ] || [ "$what" = headers ]; then
   cmake --build "$build" -j "$jobs" --target korviden sample_bbs

@@ -45,8 +45,10 @@ echo "== Linux build to compare with"
 linux=$(native_build)
 
 echo "== Windows build"
+# A lean build: the zip's program is stripped, so that line tables in place
+# of full debug information leave the zip as it was.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_LINUX_TOOLS="$linux" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVIDEN_LEAN_BUILD=ON -DKORVIDEN_LINUX_TOOLS="$linux" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows tests under wine"

@@ -277,10 +277,10 @@ TEST_P(PlatformContract, CreatesAndDeletesFilesByDosName) {
     PerPlatform<DosError> error;
   } const cases[] = {
       // One file per name whatever the case, under the name as given.
-      {"replace 12.HDR", [&] { return WriteWhole("D:\\12.HDR", "new"); }, kNoError},
-      {"create sub\\x.hdr", [&] { return WriteWhole("D:\\sub\\x.hdr", "x"); }, kNoError},
-      {"create no directory", [&] { return WriteWhole("D:\\nodir\\1.HDR", "x"); }, kPathNotFound},
-      {"create unmapped", [&] { return WriteWhole("Q:\\1.HDR", "x"); }, kPathNotFound},
+      {"replace 12.HDR", [&] { return WriteWhole("D:\\12.HDR", "new"); }, {kNoError}},
+      {"create sub\\x.hdr", [&] { return WriteWhole("D:\\sub\\x.hdr", "x"); }, {kNoError}},
+      {"create no directory", [&] { return WriteWhole("D:\\nodir\\1.HDR", "x"); }, {kPathNotFound}},
+      {"create unmapped", [&] { return WriteWhole("Q:\\1.HDR", "x"); }, {kPathNotFound}},
       {"create a directory's name", [&] { return WriteWhole("D:\\5.HDR", "x"); }, {kAccessDenied}},
       {"delete a directory", [&] { return platform().Delete("D:\\5.HDR"); }, {kAccessDenied}},
       // POSIX names differ by case, and so do those in memory: a directory
@@ -292,15 +292,18 @@ TEST_P(PlatformContract, CreatesAndDeletesFilesByDosName) {
       {"delete it",
        [&] { return platform().Delete("D:\\5.hdr"); },
        {kAccessDenied, kNoError, kNoError}},
-      {"create NUL in the name", [&] { return WriteWhole(std::string("D:\\1\0.HDR", 9), "x"); },
-       kBadFileName},
-      {"delete SUB\\X.HDR", [&] { return platform().Delete("D:\\SUB\\X.HDR"); }, kNoError},
-      {"delete it again", [&] { return platform().Delete("D:\\sub\\x.hdr"); }, kFileNotFound},
-      {"delete no directory", [&] { return platform().Delete("D:\\nodir\\1.HDR"); }, kPathNotFound},
+      {"create NUL in the name",
+       [&] { return WriteWhole(std::string("D:\\1\0.HDR", 9), "x"); },
+       {kBadFileName}},
+      {"delete SUB\\X.HDR", [&] { return platform().Delete("D:\\SUB\\X.HDR"); }, {kNoError}},
+      {"delete it again", [&] { return platform().Delete("D:\\sub\\x.hdr"); }, {kFileNotFound}},
+      {"delete no directory",
+       [&] { return platform().Delete("D:\\nodir\\1.HDR"); },
+       {kPathNotFound}},
       // Device names are file names like any other.
-      {"create CON", [&] { return WriteWhole("D:\\CON", "con"); }, kNoError},
-      {"create AUX.CFG", [&] { return WriteWhole("D:\\AUX.CFG", "aux"); }, kNoError},
-      {"delete CON", [&] { return platform().Delete("D:\\con"); }, kNoError},
+      {"create CON", [&] { return WriteWhole("D:\\CON", "con"); }, {kNoError}},
+      {"create AUX.CFG", [&] { return WriteWhole("D:\\AUX.CFG", "aux"); }, {kNoError}},
+      {"delete CON", [&] { return platform().Delete("D:\\con"); }, {kNoError}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -20,7 +20,7 @@ using sample_bbs::DayNumber;
 using sample_bbs::File;
 
 // Three areas: 2 is excluded, 3 has no files.
-Bbs SampleBbs() {
+Bbs ThreeAreas() {
   Bbs bbs;
   bbs.areaNames = {"Utilities <b>", "Excluded", "Empty"};
   bbs.config.selection = "EXCLUDE 2";
@@ -43,7 +43,7 @@ struct OutputsRun {
   int status = -1;
   explicit OutputsRun(bool terminal = false) {
     platform.SetTerminal(terminal);
-    InstallBbs(platform, SampleBbs());
+    InstallBbs(platform, ThreeAreas());
     platform.AddFile("1.HDR", "old header");
     platform.AddFile("areas.json", "old document");
     platform.AddDirectory("web");

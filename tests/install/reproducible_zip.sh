@@ -6,13 +6,15 @@
 # umask; the program's time stamp and every entry's time are the commit's.
 # Skipped outside a git checkout (no commit to take the times from) and
 # without zip.
-# Usage: reproducible_zip.sh CMAKE CPACK BUILD_TYPE OBJDUMP BUILD_DIR
+# The copy is configured as the build was: its build type, and lean or not.
+# Usage: reproducible_zip.sh CMAKE CPACK BUILD_TYPE OBJDUMP BUILD_DIR LEAN
 . "$(dirname "$0")/common.sh"
 cmake=$1
 cpack=$2
 build_type=$3
 objdump=$4
 build=$(realpath "$5")
+lean=$6
 for tool in git zip unzip zipinfo; do
   command -v "$tool" >/dev/null || skip "$tool is missing (Debian: apt-get install git zip unzip)"
 done
@@ -33,7 +35,7 @@ mkdir -p "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
   xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$copy"
 "$cmake" -S "$copy" -B "$copy/build" -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE="$build_type" -DKORVIDEN_TESTS=OFF >"$work/second.log" 2>&1 &&
+  -DCMAKE_BUILD_TYPE="$build_type" -DKORVIDEN_LEAN_BUILD="$lean" -DKORVIDEN_TESTS=OFF >"$work/second.log" 2>&1 &&
   "$cmake" --build "$copy/build" -j "${JOBS:-2}" --target korviden zip_texts >>"$work/second.log" 2>&1 &&
   zip_build "$copy/build" "$work/second-out" 077
 check "the copy is built and zipped" [ $? = 0 ]
