@@ -162,29 +162,46 @@ build_package() {
 
 # cross_build ARCH...: the packages of other architectures, those of one
 # suite together in one fresh copy of its root (cross_in_root), each in
-# build-debian/ARCH/ with its log, build.log.
+# build-debian/ARCH/ with its log, build.log. The suites' roots build side
+# by side; each suite's report is printed whole, in the suites' order.
 cross_build() {
-  local arch wanted suites=() grouped
+  local arch wanted suites=() wanted_suites pids=() status=0 i=0
   for arch; do
     dpkg-architecture -a "$arch" -qDEB_HOST_ARCH >/dev/null 2>&1 ||
       { echo "error: $arch is not an architecture dpkg-architecture knows" >&2; return 1; }
     suites+=("$(suite_for "$arch"):$arch")
   done
-  for wanted in $(printf '%s\n' "${suites[@]}" | cut -d: -f1 | sort -u); do
-    grouped=$(printf '%s\n' "${suites[@]}" | sed -n "s/^$wanted://p")
-    use_suite "$wanted"
-    make_root
-    for arch in $grouped; do
-      rm -rf "${out:?}/$arch"
-      mkdir -p "$out/$arch"
-    done
-    echo "== cross-built in $suite's root: "$grouped
-    execute_cache=$suite-cross pbuilder_execute bash "$PWD/scripts/debian.sh" --cross-in-root "$out" "$jobs" "$version" \
-      $grouped >"$out/cross-$suite.log" 2>&1 || { tail -n 60 "$out/cross-$suite.log"; return 1; }
-    grep '^== ' "$out/cross-$suite.log"
-    for arch in $grouped; do
-      ls "$out/$arch/korviden_${version}_$arch.deb"
-    done
+  wanted_suites=$(printf '%s\n' "${suites[@]}" | cut -d: -f1 | sort -u)
+  for wanted in $wanted_suites; do
+    cross_build_in "$wanted" $(printf '%s\n' "${suites[@]}" | sed -n "s/^$wanted://p") \
+      >"$out/cross-$wanted.report" 2>&1 &
+    pids+=($!)
+  done
+  for wanted in $wanted_suites; do
+    wait "${pids[$i]}" || status=1
+    cat "$out/cross-$wanted.report"
+    i=$((i + 1))
+  done
+  return $status
+}
+
+# cross_build_in SUITE ARCH...: those architectures' packages in one fresh
+# copy of SUITE's root.
+cross_build_in() {
+  local arch
+  use_suite "$1"
+  shift
+  make_root
+  for arch; do
+    rm -rf "${out:?}/$arch"
+    mkdir -p "$out/$arch"
+  done
+  echo "== cross-built in $suite's root: $*"
+  execute_cache=$suite-cross pbuilder_execute bash "$PWD/scripts/debian.sh" --cross-in-root "$out" "$jobs" "$version" \
+    "$@" >"$out/cross-$suite.log" 2>&1 || { tail -n 60 "$out/cross-$suite.log"; return 1; }
+  grep '^== ' "$out/cross-$suite.log"
+  for arch; do
+    ls "$out/$arch/korviden_${version}_$arch.deb"
   done
 }
 
@@ -247,8 +264,10 @@ cross_in_root() {
     (cd "$tree" && { yes || true; } | bash "/build/$arch/prepare.sh") >"$out/$arch/build.log" 2>&1 ||
       { tail -n 60 "$out/$arch/build.log"; return 1; }
     if [ "$arch" = "$(head -n 1 <<<"$order")" ] && [ "$(wc -l <<<"$order")" -gt 1 ]; then
-      install_cross_compilers $(tail -n +2 <<<"$order") >"$out/cross-compilers.log" 2>&1 ||
-        { tail -n 60 "$out/cross-compilers.log"; return 1; }
+      # One log per suite: the suites' roots build side by side.
+      local log
+      log=$out/cross-compilers-$(. /etc/os-release && echo "$VERSION_CODENAME").log
+      install_cross_compilers $(tail -n +2 <<<"$order") >"$log" 2>&1 || { tail -n 60 "$log"; return 1; }
     fi
   done
   for arch in $order; do
