@@ -13,16 +13,17 @@
 #   piuparts     install, remove and purge in a clean root
 #   reprotest    two builds under different conditions give the same bytes
 # The gate tools are installed in a copy of the build root, never on this
-# machine (where some would upgrade its own packages). With 6 cores or more
-# (GATES_SIDE_BY_SIDE=yes or no decides otherwise) that root is made and its
-# tools installed while the package builds, reprotest (which needs only the
-# source package) starts once they are there, and lintian, blhc, autopkgtest
-# and piuparts start together once the build is done; with fewer cores, the
-# build comes first, then the tools, then one gate after another in the
-# order above. Each gate's result and time are printed at the end, in that
-# order, and kept with the tools' output in build-debian/gates/; the run
-# fails when a gate fails. JOBS sets the builds' parallel jobs (default:
-# every core).
+# machine (where some would upgrade its own packages). That root is made and
+# its tools installed while the package builds; reprotest, which needs only
+# the source package, starts once they are there, and lintian, blhc,
+# autopkgtest and piuparts start together once the build is done. This is
+# the shorter way on 2 cores as well (the build's tests and the tools'
+# install leave the processors idle much of the time);
+# GATES_SIDE_BY_SIDE=no runs the build, then the tools' install, then one
+# gate after another in the order above. Each gate's result and time are
+# printed at the end, in that order, and kept with the tools' output in
+# build-debian/gates/; the run fails when a gate fails. JOBS sets the
+# builds' parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,11 +40,7 @@ else
   inside=0
   . scripts/debian.sh
   results=$out/gates
-  if [ -z "${GATES_SIDE_BY_SIDE:-}" ]; then
-    GATES_SIDE_BY_SIDE=no
-    [ "$(nproc)" -ge 6 ] && GATES_SIDE_BY_SIDE=yes
-  fi
-  side_by_side=$GATES_SIDE_BY_SIDE
+  side_by_side=${GATES_SIDE_BY_SIDE:-yes}
 fi
 summary=$results/summary
 # The summary's lines, in this order, whatever order the gates end in.
