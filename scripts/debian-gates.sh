@@ -43,9 +43,10 @@ else
   side_by_side=${GATES_SIDE_BY_SIDE:-yes}
 fi
 summary=$results/summary
-# The summary's lines, in this order, whatever order the gates end in.
-summary_lines="root tools build lintian blhc autopkgtest piuparts reprotest"
-gates="build lintian blhc autopkgtest piuparts reprotest"
+# The gates that check the built package; the gates in their order, which
+# is the summary's whatever order they end in.
+on_the_build="lintian blhc autopkgtest piuparts"
+gates="build $on_the_build reprotest"
 
 # note NAME RESULT START: NAME's line of the summary, in NAME.result.
 note() {
@@ -149,7 +150,7 @@ in_root() {
     { note tools FAILED "$start"; tail -n 30 "$results/tools.log"; exit 1; }
   note tools passed "$start"
   if [ "$side_by_side" = no ]; then
-    for name in lintian blhc autopkgtest piuparts reprotest; do
+    for name in $on_the_build reprotest; do
       gate "$name" "${name}_gate"
     done
     return 0
@@ -161,7 +162,7 @@ in_root() {
   pids+=($!)
   wait_for_build
   if passed build; then
-    for name in lintian blhc autopkgtest piuparts; do
+    for name in $on_the_build; do
       gate "$name" "${name}_gate" &
       pids+=($!)
     done
@@ -185,25 +186,27 @@ make_source
 start=$(date +%s)
 make_root
 note root made "$start"
+
 # The tools' root installs the tools, over the network that
-# pbuilder_execute gives it.
-if [ "$side_by_side" = yes ]; then
-  # Beside the build, with an apt cache of its own.
+# pbuilder_execute gives it, into an apt cache of its own (the build may be
+# using the suite's).
+tools_root() {
   execute_cache=$suite-gates pbuilder_execute bash "$PWD/scripts/debian-gates.sh" --in-root \
-    "$out" "$jobs" "$version" yes $$ >"$results/root.log" 2>&1 &
-  tools_root=$!
-  gate build build_package
-  wait "$tools_root" || tail -n 40 "$results/root.log"
+    "$out" "$jobs" "$version" "$side_by_side" $$ >"$results/root.log" 2>&1 ||
+    tail -n 40 "$results/root.log"
   grep '^== ' "$results/root.log" || true
+}
+
+if [ "$side_by_side" = yes ]; then
+  tools_root &
+  tools_root_pid=$!
+  gate build build_package
+  wait "$tools_root_pid"
 else
   gate build build_package
-  if passed build; then
-    pbuilder_execute bash "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" no $$ \
-      >"$results/root.log" 2>&1 || tail -n 40 "$results/root.log"
-    grep '^== ' "$results/root.log" || true
-  fi
+  if passed build; then tools_root; fi
 fi
-for name in $summary_lines; do
+for name in root tools $gates; do
   cat "$results/$name.result" 2>/dev/null || true
 done >"$summary"
 echo "== the gates (build-debian/gates/)"
