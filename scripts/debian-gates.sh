@@ -13,36 +13,61 @@
 #   piuparts     install, remove and purge in a clean root
 #   reprotest    two builds under different conditions give the same bytes
 # The gate tools are installed in a copy of the build root, never on this
-# machine (where some would upgrade its own packages). Each gate's result and
-# time are printed at the end, and kept with the tools' output in
+# machine (where some would upgrade its own packages). That root is made and
+# its tools installed while the package builds; reprotest, which needs only
+# the source package, starts once they are there, and lintian, blhc,
+# autopkgtest and piuparts start together once the build is done. This is
+# the shorter way on 2 cores as well (the build's tests and the tools'
+# install leave the processors idle much of the time);
+# GATES_SIDE_BY_SIDE=no runs the build, then the tools' install, then one
+# gate after another in the order above. Each gate's result and time are
+# printed at the end, in that order, and kept with the tools' output in
 # build-debian/gates/; the run fails when a gate fails. JOBS sets the
 # builds' parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" = --in-root ]; then  # --in-root BUILD_DEBIAN JOBS VERSION
+# --in-root BUILD_DEBIAN JOBS VERSION SIDE_BY_SIDE WATCHED_PID
+if [ "${1:-}" = --in-root ]; then
   inside=1
   out=$2
   jobs=$3
   version=$4
+  side_by_side=$5
+  watched=$6
   results=$out/gates
 else
   inside=0
   . scripts/debian.sh
   results=$out/gates
+  side_by_side=${GATES_SIDE_BY_SIDE:-yes}
 fi
 summary=$results/summary
+# The gates that check the built package; the gates in their order, which
+# is the summary's whatever order they end in.
+on_the_build="lintian blhc autopkgtest piuparts"
+gates="build $on_the_build reprotest"
+
+# note NAME RESULT START: NAME's line of the summary, in NAME.result.
+note() {
+  printf '%-12s %-7s %4ss\n' "$1" "$2" $(($(date +%s) - $3)) >"$results/$1.result.part"
+  mv "$results/$1.result.part" "$results/$1.result"
+}
 
 # gate NAME COMMAND...: runs the gate, its output in NAME.log, and notes its
-# result and time in the summary.
+# result and time.
 gate() {
   local name=$1 start status
   shift
   start=$(date +%s)
   echo "== gate $name"
   if "$@" >"$results/$name.log" 2>&1; then status=passed; else status=FAILED; fi
-  printf '%-12s %-7s %4ss\n' "$name" "$status" $(($(date +%s) - start)) >>"$summary"
+  note "$name" $status "$start"
   [ $status = passed ] || tail -n 40 "$results/$name.log"
+}
+
+passed() {
+  grep -q "^$1 *passed" "$results/$1.result" 2>/dev/null
 }
 
 # --- Inside the tools' root ------------------------------------------------------
@@ -98,22 +123,53 @@ reprotest_gate() {
     "$dsc" -- null
 }
 
+install_tools() {
+  apt-get install -y -q --no-install-recommends lintian blhc autopkgtest piuparts reprotest \
+    faketime locales-all diffoscope-minimal
+  apt-get build-dep -y -q -P nocheck "$out/source/korviden_$version.dsc"
+}
+
+# wait_for_build: until the build, outside this root, has its result; the
+# root gives up when the script that runs the build is gone.
+wait_for_build() {
+  while [ ! -e "$results/build.result" ]; do
+    kill -0 "$watched" 2>/dev/null || { echo "error: the build's script $watched is gone" >&2; exit 1; }
+    sleep 1
+  done
+}
+
 in_root() {
   export DEBIAN_FRONTEND=noninteractive
   native_arch=$(dpkg --print-architecture)
   base=$out/trixie.tar.gz
   mirror=$(sed -n 's/^deb \([^ ]*\) .*/\1/p' /etc/apt/sources.list | head -1)
+  local start name pid pids=()
+  start=$(date +%s)
   echo "== the gate tools, in trixie's root"
-  apt-get install -y -q --no-install-recommends lintian blhc autopkgtest piuparts reprotest \
-    faketime locales-all diffoscope-minimal >"$results/tools.log" 2>&1 ||
-    { tail -n 30 "$results/tools.log"; exit 1; }
-  apt-get build-dep -y -q -P nocheck "$out/source/korviden_$version.dsc" >>"$results/tools.log" 2>&1 ||
-    { tail -n 30 "$results/tools.log"; exit 1; }
-  gate lintian lintian_gate
-  gate blhc blhc_gate
-  gate autopkgtest autopkgtest_gate
-  gate piuparts piuparts_gate
-  gate reprotest reprotest_gate
+  install_tools >"$results/tools.log" 2>&1 ||
+    { note tools FAILED "$start"; tail -n 30 "$results/tools.log"; exit 1; }
+  note tools passed "$start"
+  if [ "$side_by_side" = no ]; then
+    for name in $on_the_build reprotest; do
+      gate "$name" "${name}_gate"
+    done
+    return 0
+  fi
+  # Each runs in trees of its own (autopkgtest's bed, piuparts' directory
+  # under /srv, reprotest's under /tmp), and writes only its own files in
+  # build-debian/gates/.
+  gate reprotest reprotest_gate &
+  pids+=($!)
+  wait_for_build
+  if passed build; then
+    for name in $on_the_build; do
+      gate "$name" "${name}_gate" &
+      pids+=($!)
+    done
+  fi
+  for pid in "${pids[@]}"; do
+    wait "$pid" || true
+  done
 }
 
 if [ $inside = 1 ]; then
@@ -126,19 +182,33 @@ fi
 need_packages
 rm -rf "$results"
 mkdir -p "$results"
-: >"$summary"
 make_source
 start=$(date +%s)
 make_root
-printf '%-12s %-7s %4ss\n' root made $(($(date +%s) - start)) >>"$summary"
-gate build build_package
-if grep -q '^build *passed' "$summary"; then
-  # The tools' root installs the tools, over the network that
-  # pbuilder_execute gives it.
-  pbuilder_execute bash "$PWD/scripts/debian-gates.sh" --in-root "$out" "$jobs" "$version" \
-    >"$results/root.log" 2>&1 || tail -n 40 "$results/root.log"
+note root made "$start"
+
+# The tools' root installs the tools, over the network that
+# pbuilder_execute gives it, into an apt cache of its own (the build may be
+# using the suite's).
+tools_root() {
+  execute_cache=$suite-gates pbuilder_execute bash "$PWD/scripts/debian-gates.sh" --in-root \
+    "$out" "$jobs" "$version" "$side_by_side" $$ >"$results/root.log" 2>&1 ||
+    tail -n 40 "$results/root.log"
   grep '^== ' "$results/root.log" || true
+}
+
+if [ "$side_by_side" = yes ]; then
+  tools_root &
+  tools_root_pid=$!
+  gate build build_package
+  wait "$tools_root_pid"
+else
+  gate build build_package
+  if passed build; then tools_root; fi
 fi
+for name in root tools $gates; do
+  cat "$results/$name.result" 2>/dev/null || true
+done >"$summary"
 echo "== the gates (build-debian/gates/)"
 cat "$summary"
 echo "== lintian's output"
@@ -146,8 +216,8 @@ sed -n '/^N: Using profile\|^[EWIPXON]: /p' "$results/lintian.log" 2>/dev/null |
 # The gates inside the tools' root wrote their output there: a failed one's
 # is shown here, for a log that is all a CI run leaves.
 failed=0
-for name in build lintian blhc autopkgtest piuparts reprotest; do
-  grep -q "^$name *passed" "$summary" && continue
+for name in $gates; do
+  passed "$name" && continue
   echo "== gate $name did not pass; the end of build-debian/gates/$name.log:"
   tail -n 60 "$results/$name.log" 2>/dev/null || echo "(no log: the gate did not run)"
   failed=1
