@@ -162,6 +162,24 @@ Bbs BaseBbs() {
   return bbs;
 }
 
+void AcceptNewFiles(const fs::path& dir) {
+#ifdef FS_IOC_SETFLAGS
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) close(fd);
+#endif
+  std::error_code ignored;
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+namespace {
+
+// Makes `dir` refuse new entries; false, with `dir` as it was, when that
+// does not keep them out.
 bool RefuseNewFiles(const fs::path& dir) {
   if (geteuid() != 0) {
     fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -187,21 +205,18 @@ bool RefuseNewFiles(const fs::path& dir) {
   if (fd < 0) return true;
   close(fd);
   unlink(probe.c_str());
+  AcceptNewFiles(dir);
   return false;
 }
 
-void AcceptNewFiles(const fs::path& dir) {
-#ifdef FS_IOC_SETFLAGS
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  int flags = 0;
-  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-    flags &= ~FS_IMMUTABLE_FL;
-    ioctl(fd, FS_IOC_SETFLAGS, &flags);
-  }
-  if (fd >= 0) close(fd);
-#endif
-  std::error_code ignored;
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add, ignored);
+}  // namespace
+
+std::optional<Outcome> RunRefusingNewFiles(const fs::path& root) {
+  if (!RefuseNewFiles(root)) return std::nullopt;
+  FastPosixPlatform platform(root);
+  const Outcome outcome = RunIn(root, platform);
+  AcceptNewFiles(root);
+  return outcome;
 }
 
 }  // namespace korviden

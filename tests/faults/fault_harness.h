@@ -220,12 +220,16 @@ constexpr std::string_view kConfigTooShort = "configuration file PELLMORE.CFG is
 
 Bbs BaseBbs();
 
-// Makes `dir` refuse new entries: permissions for an ordinary user, the
-// immutable attribute for root (whom permissions do not stop). False when
-// neither works here.
-bool RefuseNewFiles(const fs::path& dir);
-
 void AcceptNewFiles(const fs::path& dir);
+
+/// A quiet run in `root` while `root` refuses new entries (permissions for
+/// an ordinary user, the immutable attribute for root, whom permissions do
+/// not stop), which it accepts again afterwards. Nothing when neither keeps
+/// new entries out here: the caller skips its test with kCannotRefuse.
+std::optional<Outcome> RunRefusingNewFiles(const fs::path& root);
+
+constexpr std::string_view kCannotRefuse =
+    "neither permissions nor the immutable attribute keep new files out here";
 
 // Each test works in fresh directories under one temporary root, removed at
 // the end, also when a test stopped while one of them refused new files.

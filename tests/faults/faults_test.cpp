@@ -80,16 +80,10 @@ TEST_F(FaultTest, CurrentDirectoryThatTakesNoNewFile) {
     const fs::path root = Install(BaseBbs());
     if (lockFileThere) WriteBytes(root / "KORVIDEN.LCK", "");
     const Files others = OtherFiles(root);
-    if (!RefuseNewFiles(root)) {
-      AcceptNewFiles(root);
-      GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
-                   << " here";
-    }
-    FastPosixPlatform platform(root);
-    const Outcome outcome = RunIn(root, platform);
-    AcceptNewFiles(root);
-    EXPECT_EQ(outcome, lockFileThere ? AccessError("1.HDR", 75)
-                                     : AccessError("KORVIDEN.LCK", 75, /*afterQuietText=*/false));
+    const std::optional<Outcome> outcome = RunRefusingNewFiles(root);
+    if (!outcome) GTEST_SKIP() << kCannotRefuse;
+    EXPECT_EQ(*outcome, lockFileThere ? AccessError("1.HDR", 75)
+                                      : AccessError("KORVIDEN.LCK", 75, /*afterQuietText=*/false));
     EXPECT_EQ(HeaderFiles(root), Files{});
     EXPECT_EQ(OtherFiles(root), others);
   }
@@ -267,19 +261,13 @@ TEST_F(FaultTest, LinkUnderHeaderNameThatCannotBeDeleted) {
   fs::create_symlink(kMakeWild, root / "1.HDR");
   WriteBytes(root / "KORVIDEN.LCK", "");  // from an earlier run
   const Files others = OtherFiles(root);
-  if (!RefuseNewFiles(root)) {
-    AcceptNewFiles(root);
-    GTEST_SKIP() << "neither permissions nor the immutable attribute keep files out of " << root
-                 << " here";
-  }
-  FastPosixPlatform platform(root);
-  const Outcome outcome = RunIn(root, platform);
-  AcceptNewFiles(root);
+  const std::optional<Outcome> outcome = RunRefusingNewFiles(root);
+  if (!outcome) GTEST_SKIP() << kCannotRefuse;
   EXPECT_EQ(OtherFiles(root), others) << "a host file was written through the link";
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, kQuietText);
-  EXPECT_EQ(outcome.err.rfind("korviden: error ", 0), 0u) << outcome.err;
-  EXPECT_TRUE(outcome.err.ends_with(" on accessing 1.HDR\n")) << outcome.err;
+  EXPECT_EQ(outcome->status, 1);
+  EXPECT_EQ(outcome->out, kQuietText);
+  EXPECT_EQ(outcome->err.rfind("korviden: error ", 0), 0u) << outcome->err;
+  EXPECT_TRUE(outcome->err.ends_with(" on accessing 1.HDR\n")) << outcome->err;
 }
 
 // --- Host files that change under the program ------------------------------
